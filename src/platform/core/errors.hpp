@@ -1,0 +1,28 @@
+#pragma once
+// Failures raised by the numeric platform. Every error ends the callback in progress; the
+// two kinds differ in cause: a call made wrongly (argument counts, malformed arguments) or a
+// computation that could not be completed (missing record file, singular matrix, solver
+// breakdown). The message is the text the user sees.
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The caller broke a function's contract: wrong number or shape of arguments.
+class UsageError : public Error {
+public:
+    using Error::Error;
+};
+
+// The numbers or the data did not allow the computation to finish.
+class NumericError : public Error {
+public:
+    using Error::Error;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Text <-> number conversions and the array truth rule. Text is never evaluated: only
+// literal decimal numbers are read.
+#include <armadillo>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Reads numbers separated by blanks, tabs or commas ("1,2 3" -> [1 2 3]). Each number is an
+// optional sign, digits with an optional decimal point, and an optional exponent. Anything
+// else (names such as pi or Inf, operators, brackets, empty text) gives the empty 0x0 array.
+arma::mat str2num(std::string_view text);
+
+// Reads a matrix literal for command-line values: "20", "[1 2 3]", "[20 19; 19 18]".
+// Rows are separated by ';', the brackets are optional, and all rows must have the same
+// length. Anything else gives the empty array.
+arma::mat text_to_matrix(std::string_view text);
+
+// Short decimal form with at least 4 significant digits that str2num reads back:
+// integers in full (20, 3400000, 5000000000), others with max(ceil(log10|x|),1)+4
+// significant digits (0.017, 0.0125, 0.33333). NaN and infinities print as NaN, Inf, -Inf.
+std::string num2str(double value);
+
+// A row of numbers as num2str of each, separated by two blanks.
+std::string num2str(const arma::mat& values);
+
+// Rounds to the nearest integer, halves away from zero (2.5 -> 3, -2.5 -> -3).
+double round_half_away(double value);
+arma::mat round_half_away(const arma::mat& values);
+
+// The truth of an array in a test: it holds when the array is non-empty and every element
+// is nonzero.
+bool istrue(const arma::mat& values);
+
+// Text with trailing blanks removed (how texts are joined when they are concatenated).
+std::string trim_trailing_blanks(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include "platform/core/text.hpp"
+#include "tolerance.hpp"
+
+#include <cmath>
+#include <limits>
+
+using platform::num2str;
+using platform::str2num;
+
+namespace {
+
+struct Str2numCase {
+    const char* text;
+    std::vector<double> expected;  // empty: the empty array
+    friend void PrintTo(const Str2numCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+};
+
+class Str2num : public ::testing::TestWithParam<Str2numCase> {};
+
+TEST_P(Str2num, ReadsLiteralNumbersOnly) {
+    const auto& c = GetParam();
+    arma::mat got = str2num(c.text);
+    if (c.expected.empty()) {
+        EXPECT_TRUE(got.is_empty()) << "\"" << c.text << "\" gave " << got;
+        EXPECT_EQ(got.n_rows, 0u);
+    } else {
+        EXPECT_EQ(got.n_rows, 1u);
+        EXPECT_NEAR_TOL(got, arma::mat(arma::rowvec(c.expected)), {0, 0});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Str2num,
+    ::testing::Values(Str2numCase{"", {}}, Str2numCase{"   ", {}}, Str2numCase{"abc", {}}, Str2numCase{"1e3", {1000}},
+                      Str2numCase{"-0.5", {-0.5}}, Str2numCase{"1,2 3", {1, 2, 3}}, Str2numCase{"2*3", {}},
+                      Str2numCase{"pi", {}}, Str2numCase{"Inf", {}}, Str2numCase{"NaN", {}},
+                      Str2numCase{" 20 ", {20}}, Str2numCase{"+3", {3}}, Str2numCase{".5", {0.5}},
+                      Str2numCase{"5.", {5}}, Str2numCase{"1\t2", {1, 2}}, Str2numCase{"1 , 2", {1, 2}},
+                      Str2numCase{"2.5E-2", {0.025}}, Str2numCase{"1-2", {}}, Str2numCase{"1,,2", {}},
+                      Str2numCase{",1", {}}, Str2numCase{"1,", {}}, Str2numCase{"[1 2]", {}},
+                      Str2numCase{"1e", {}}, Str2numCase{"--1", {}}, Str2numCase{"0x10", {}},
+                      Str2numCase{"exit", {}}, Str2numCase{"1;2", {}}, Str2numCase{"1e400", {HUGE_VAL}}));
+
+TEST(Num2str, ShortFormsReadBackExactly) {
+    for (double x : {20.0, 0.017, 3400000.0, 5000000000.0, 0.0125, 0.02, 1000.0, -36.473, 0.5, 999.0}) {
+        std::string text = num2str(x);
+        arma::mat back = str2num(text);
+        ASSERT_EQ(back.n_elem, 1u) << text;
+        EXPECT_EQ(back(0), x) << text;
+    }
+    EXPECT_EQ(num2str(20.0), "20");
+    EXPECT_EQ(num2str(5000000000.0), "5000000000");
+    EXPECT_EQ(num2str(0.0125), "0.0125");
+    EXPECT_EQ(num2str(1.0 / 3.0), "0.33333");
+    EXPECT_EQ(num2str(-0.0), "0");
+    EXPECT_EQ(num2str(std::numeric_limits<double>::quiet_NaN()), "NaN");
+    EXPECT_EQ(num2str(-HUGE_VAL), "-Inf");
+}
+
+TEST(Num2str, KeepsAtLeastFourSignificantDigits) {
+    for (double x : {1.0 / 3.0, 123.456789, 0.000123456, 98765.4321, -2.718281828}) {
+        double back = str2num(num2str(x))(0);
+        EXPECT_LE(std::fabs(back - x), 1e-4 * std::fabs(x)) << num2str(x);
+    }
+}
+
+TEST(Num2str, RowJoinsWithTwoBlanks) { EXPECT_EQ(num2str(arma::mat{{1, 2.5, 1000}}), "1  2.5  1000"); }
+
+TEST(TextToMatrix, ReadsBracketedRowsAndRejectsRagged) {
+    EXPECT_NEAR_TOL(platform::text_to_matrix("[20 19; 19 18]"), arma::mat{{20, 19}, {19, 18}});
+    EXPECT_NEAR_TOL(platform::text_to_matrix("[1 2 3]"), arma::mat(arma::rowvec{1, 2, 3}));
+    EXPECT_NEAR_TOL(platform::text_to_matrix("0.5"), arma::mat(1, 1, arma::fill::value(0.5)));
+    EXPECT_TRUE(platform::text_to_matrix("[1 2; 3]").is_empty());
+    EXPECT_TRUE(platform::text_to_matrix("[1 2").is_empty());
+    EXPECT_TRUE(platform::text_to_matrix("[]").is_empty());
+    EXPECT_TRUE(platform::text_to_matrix("ones(3)").is_empty());
+}
+
+TEST(Rounding, HalvesGoAwayFromZero) {
+    const std::vector<std::pair<double, double>> cases = {
+        {0.5, 1}, {-0.5, -1}, {2.5, 3}, {-2.5, -3}, {0.4, 0}, {999.5, 1000}, {999.4, 999}, {0.6, 1}};
+    for (auto [x, expected] : cases) EXPECT_EQ(platform::round_half_away(x), expected) << x;
+    EXPECT_NEAR_TOL(platform::round_half_away(arma::mat(arma::rowvec{1.5, -1.5, 2.49})), arma::mat(arma::rowvec{2, -2, 2}));
+}
+
+TEST(Istrue, NeedsNonEmptyAndAllNonzero) {
+    EXPECT_FALSE(platform::istrue(arma::mat()));
+    EXPECT_FALSE(platform::istrue(arma::mat(arma::rowvec{1, 0, 1})));
+    EXPECT_TRUE(platform::istrue(arma::mat(arma::rowvec{1, -2, 0.1})));
+    EXPECT_FALSE(platform::istrue(arma::mat(1, 1, arma::fill::zeros)));
+}
+
+}  // namespace
