@@ -1,0 +1,35 @@
+#pragma once
+// Eigenvalues of real state matrices in the order the run relies on.
+//
+// Order: conjugate pairs stand next to each other, the member with positive imaginary part
+// first; pairs (and real eigenvalues, each on its own) are ordered by magnitude, increasing
+// for the "smallest magnitude" request and decreasing for the "largest magnitude" one. Ties
+// keep the order in which the solver returned them.
+#include <armadillo>
+
+namespace engine {
+
+struct EigenPairs {
+    arma::cx_vec values;   // k eigenvalues in the order above
+    arma::cx_mat vectors;  // matching right eigenvectors as columns (empty when not asked)
+};
+
+// The k eigenvalues of smallest magnitude of A with their right eigenvectors.
+// Method: dense QR algorithm (LAPACK dgeev) for small matrices or when k is close to the
+// order; otherwise shift-invert Arnoldi with shift 0 (ARPACK, SuperLU factorisation of A),
+// which costs a sparse LU of A plus a few triangular solves per iteration.
+// Assumes A is nonsingular for the Arnoldi path; falls back to the dense path when Arnoldi
+// does not converge. Throws platform::NumericError when the dense path fails.
+EigenPairs smallest_magnitude(const arma::sp_mat& A, arma::uword k);
+EigenPairs smallest_magnitude(const arma::mat& A, arma::uword k);
+
+// The k eigenvalues of smallest magnitude of a dense A (eigenvalues only).
+arma::cx_vec smallest_magnitude_values(const arma::mat& A, arma::uword k);
+
+// The k eigenvalues of largest magnitude of a dense A (eigenvalues only).
+arma::cx_vec largest_magnitude(const arma::mat& A, arma::uword k);
+
+// The permutation putting `values` into the order above (all of them); exposed for tests.
+arma::uvec pair_order(const arma::cx_vec& values, bool increasing);
+
+}  // namespace engine

@@ -1,0 +1,326 @@
+#include "engine/run.hpp"
+
+#include "engine/control.hpp"
+#include "engine/model.hpp"
+#include "engine/response.hpp"
+#include "platform/core/console.hpp"
+#include "platform/core/errors.hpp"
+
+#include <cmath>
+#include <string>
+
+namespace engine {
+namespace {
+
+arma::uword count_of(double value, const char* name) {
+    if (!(value >= 0) || !std::isfinite(value)) {
+        throw platform::UsageError(std::string("zelk_gui08: ") + name + " must be a count, got " + std::to_string(value));
+    }
+    return static_cast<arma::uword>(std::llround(value));
+}
+
+arma::rowvec head_of(const arma::rowvec& row, arma::uword length, const char* name) {
+    if (row.n_elem < length) {
+        throw platform::UsageError(std::string("zelk_gui08: ") + name + " has " + std::to_string(row.n_elem) +
+                                   " entries, " + std::to_string(length) + " needed");
+    }
+    return row.head(length);
+}
+
+// The run's own changes to its copies: switched-off analyses and loads, the force weights
+// rebuilt from the single and pair weights, no iteration, no dampers.
+RunInputs normalise(RunInputs in) {
+    if (in.typ1 == 0) in.nummode = 0;
+    if (in.typ2 == 0) {
+        in.quake = 0;
+        in.periodic = 0;
+        in.freevib = 0;
+    }
+    if (in.control == 1) {
+        if (in.singl == 0) {
+            in.numsingle = 0;
+            in.wr = in.weq;
+        }
+        if (in.equ == 0) {
+            in.selfeq = 0;
+            in.wr = in.wsingle;
+        }
+        if (in.equ != 0 && in.singl != 0) in.wr = arma::join_rows(in.wsingle, in.weq);
+    }
+    if (in.it == 0) in.iter = 0;
+    if (in.tmdamp == 0) in.numtmd = 0;
+    return in;
+}
+
+Dampers dampers_of(const RunInputs& in, arma::uword ns) {
+    Dampers d;
+    if (in.tmdamp != 1) return d;
+    const arma::uword count = count_of(in.numtmd, "numtmd");
+    d.md = head_of(in.md, count, "md");
+    d.kd = head_of(in.kd, count, "kd");
+    d.cd = head_of(in.cd, count, "cd");
+    const arma::rowvec nodes = head_of(in.nodloc, count, "nodloc");
+    d.node.set_size(count);
+    for (arma::uword t = 0; t < count; ++t) {
+        if (!(nodes(t) >= 1) || nodes(t) > static_cast<double>(ns)) {
+            throw platform::UsageError("zelk_gui08: nodloc must name storey nodes 1 to " + std::to_string(ns));
+        }
+        d.node(t) = static_cast<arma::uword>(std::llround(nodes(t)));
+    }
+    return d;
+}
+
+ControlLayout layout_of(const RunInputs& in) {
+    ControlLayout c;
+    c.numsingle = count_of(in.numsingle, "numsingle");
+    c.selfeq = count_of(in.selfeq, "selfeq");
+    c.Esingle = in.Esingle;
+    c.Eselfeq = in.Eselfeq;
+    c.wr = in.wr;
+    c.defweight = in.defweight == 1;
+    c.modal = in.modal == 1;
+    c.nummode = count_of(in.nummode, "nummode");
+    c.wmod = in.wmod;
+    c.weight = in.weight;
+    c.numdefm = count_of(in.numdefm, "numdefm");
+    c.eldefm = in.eldefm;
+    return c;
+}
+
+// The active formulation's continuous matrices, dense.
+struct ActiveSystem {
+    arma::mat A, B;
+    arma::vec E, Ffd, s0;
+};
+
+ActiveSystem conventional_system(const arma::sp_mat& A, const StructureMatrices& s, const arma::sp_mat& BL,
+                                 const arma::vec& fd, const arma::vec& s0) {
+    const arma::uword n = s.n;
+    ActiveSystem a;
+    a.A = arma::mat(A);
+    a.B.zeros(2 * n, BL.n_cols);
+    if (BL.n_cols > 0) {
+        arma::mat scaled(BL);
+        scaled.each_col() %= s.inv_mass;
+        a.B.rows(n, 2 * n - 1) = scaled;
+    }
+    a.E = arma::join_cols(arma::vec(n, arma::fill::zeros), -arma::vec(n, arma::fill::ones));
+    a.Ffd = arma::vec(2 * n, arma::fill::zeros);
+    if (!fd.is_empty()) a.Ffd.tail(n) = s.inv_mass % fd;
+    a.s0 = s0;
+    return a;
+}
+
+ActiveSystem modal_system(const ModeTable& modes, const ModalSpace& q) {
+    ActiveSystem a;
+    a.A = modal_state_matrix(modes);
+    a.B = stack_real_imag(q.Bm);
+    a.E = stack_real_imag(q.Em);
+    a.s0 = stack_real_imag(q.q0);
+    return a;
+}
+
+}  // namespace
+
+RunResult run(const RunInputs& given, const RecordSource& records) {
+    platform::console_line(" ");
+    platform::console_line("Please wait.  This may take a while...");
+
+    RunInputs in = normalise(given);
+    RunResult r;
+    const arma::uword ns = count_of(in.ndof, "ndof");
+    if (ns < 1) throw platform::UsageError("zelk_gui08: the building needs at least one storey");
+
+    PropertyInputs property{static_cast<int>(std::lround(in.prop)), static_cast<int>(ns), in.constiff, in.condamp,
+                            in.conmass, in.kbase, in.alpha, in.m, in.k, in.c};
+    PropertyRows rows = distribute_properties(property);
+    r.k0 = rows.k;
+
+    const Dampers dampers = dampers_of(in, ns);
+    const arma::uword n = ns + dampers.count();
+    if (in.nummode > static_cast<double>(n)) in.nummode = static_cast<double>(n);
+    const arma::uword N = count_of(in.nummode, "nummode");
+    const bool modal = in.modal == 1;
+    if (modal && N == 0) throw platform::UsageError("zelk_gui08: the modal formulation needs at least one mode");
+
+    const bool control = in.control == 1;
+    ControlSetup setup;
+    if (control) setup = control_setup(layout_of(in), n, ns);
+    else setup.BL.zeros(n, 0);
+
+    arma::vec x0(n, arma::fill::zeros), v0(n, arma::fill::zeros);
+    const bool quake = in.quake == 1;
+    GroundMotion motion;
+    if (quake) {
+        GroundRecord record = records(in.EQ_data, static_cast<int>(std::lround(in.Earthquake)), in.scale);
+        in.dtime = record_time_step;
+        // A file shorter than the catalogue says is used as far as it goes.
+        const double points = std::min(record.points, static_cast<double>(record.acceleration.n_elem));
+        motion = ground(record.acceleration, points, record_time_step);
+        in.numsteps = capped_steps(in.numsteps, points);
+        r.t_rec = std::move(record.time);
+        r.a_s = std::move(record.acceleration);
+        r.record_name = std::move(record.name);
+    }
+    if (in.freevib == 1) x0(0) = 1.0;
+    if (quake) {
+        x0.fill(-motion.x_g(0));
+        v0.fill(-motion.v_g(0));
+    }
+    const bool periodic = in.periodic == 1;
+    arma::vec fd;
+    Harmonic harmonic;
+    if (periodic) {
+        fd = harmonic_distribution(static_cast<int>(std::lround(in.lddistr)), static_cast<int>(std::lround(in.nod_con)),
+                                   ns, n);
+        const arma::uword components = count_of(in.numfreq, "numfreq");
+        harmonic.Tf = head_of(in.Tf, components, "Tf");
+        harmonic.pmax = head_of(in.pmax, components, "pmax");
+        harmonic.phase = head_of(in.phase, components, "phase");
+    }
+    const arma::vec s0 = arma::join_cols(x0, v0);
+    const double loads = in.quake + in.periodic + in.freevib;
+    if (loads == 0) in.iter = 0;
+
+    const arma::uword passes = count_of(in.iter, "iter") + 1;
+    const arma::uword numsteps = loads >= 1 ? count_of(in.numsteps, "numsteps") : 0;
+    const arma::uword delay = count_of(in.delay, "delay");
+    if (loads >= 1 && numsteps < 1) throw platform::UsageError("zelk_gui08: numsteps must be at least 1");
+
+    for (arma::uword p = 1; p <= passes; ++p) {
+        const bool last = p == passes;
+        const StructureMatrices s = assemble(rows, dampers);
+        const arma::sp_mat A = state_matrix(s);
+        ModeTable modes;
+        ModalSpace q;
+        if (modal || (N > 0 && last)) modes = eigen_analysis(A, s, N);
+        if (modal) q = modal_transformation(modes, s, setup.BL, x0, v0);
+        const bool need_dense = control && last;
+        ActiveSystem sys;
+        if (modal) sys = modal_system(modes, q);
+        else if (need_dense || loads >= 1) sys = conventional_system(A, s, setup.BL, fd, s0);
+
+        arma::mat Q;
+        if (control && last) {
+            WeightingInputs w{modal, in.defweight == 1, &modes, &s.D, n, in.scale_el, in.scale_v, in.scale_vel};
+            Q = state_weighting(w, setup);
+            const arma::mat Gc = continuous_gain(sys.A, sys.B, Q, setup.R);
+            if (modes.N > 0) {
+                const ClosedLoopModes cl = continuous_closed_loop(sys.A - sys.B * Gc, modes.N);
+                r.Tc = cl.period;
+                r.zeta_c = cl.zeta;
+            }
+        }
+        if (last) {
+            r.modes = modes;
+            r.Gamma = q.Gamma;
+        }
+        if (loads < 1) continue;
+
+        const Discrete d = modal ? discretise_modal(modes, q, fd, in.dtime)
+                                 : discretise_conventional(sys.A, sys.B, sys.E, sys.Ffd, in.dtime);
+        TimeLoopInputs loop;
+        loop.numsteps = numsteps;
+        loop.dtime = in.dtime;
+        loop.s0 = sys.s0;
+        loop.control = control;
+        loop.control_active = control && last;
+        loop.nf = setup.nf;
+        loop.delay = delay;
+        loop.Fmax = loop.control_active ? in.maxF : 0.0;
+        loop.a_c = quake ? &motion.a_c : nullptr;
+        loop.harmonic = periodic ? &harmonic : nullptr;
+        if (loop.control_active) {
+            loop.G = discrete_gain(d.Phi, d.Gamma, Q, setup.R, in.Riccati != 0);
+            if (modes.N > 0) {
+                const ClosedLoopModes cl = discrete_closed_loop(d.Phi - d.Gamma * loop.G, modes.N, modes.omega_d, in.dtime);
+                r.Td = cl.period;
+                r.zeta_d = cl.zeta;
+            }
+        }
+        const History h = time_loop(d, loop);
+        const ResponseMaps maps = response_maps(&modes, fd, setup.BL, modal);
+        PostInputs post{&s, &maps, &h, quake ? &motion.x_g : nullptr, quake ? &motion.v_g : nullptr, last};
+        PassResponse pass = postprocess(post);
+        const arma::vec d_el = pass.d_max.head(ns);
+        record_measures(r.measures, d_el, in.desmm, static_cast<int>(p));
+
+        if (last) {
+            r.t = h.t;
+            r.x_max = pass.x_max;
+            r.v_max = pass.v_max;
+            r.a_max = pass.a_max;
+            r.xt_max = pass.xt_max;
+            const arma::uword i_x = peak_node(pass.x_max, ns, true);
+            const arma::uword i_v = peak_node(pass.v_max, ns, false);
+            const arma::uword i_a = peak_node(pass.a_max, ns, false);
+            r.X_peak = {i_x, x_row(post, i_x)};
+            r.V_peak = {i_v, v_row(post, i_v)};
+            r.Acc_peak = {i_a, acc_row(post, i_a)};
+            if (quake) {
+                const arma::uword i_xt = peak_node(pass.xt_max, ns, false);
+                r.Xtot_peak = {i_xt, x_row(post, i_xt) + motion.x_g.head(numsteps + 1)};
+            }
+            for (arma::uword t = 0; t < std::min<arma::uword>(dampers.count(), 2); ++t) {
+                r.damper_node_x.push_back({dampers.node(t) - 1, x_row(post, dampers.node(t) - 1)});
+                r.damper_rel_x.push_back({ns + t, dx_row(post, ns + t)});
+            }
+            if (modal) {
+                const arma::uword shown = std::min<arma::uword>(modes.N, 3);
+                r.q_r = h.s.rows(0, shown - 1);
+                r.q_i = h.s.rows(modes.N, modes.N + shown - 1);
+            }
+            if (control) {
+                r.u = h.u;
+                r.P_u = pass.P_u;
+                r.u_max = arma::max(arma::abs(h.u), 1);
+            }
+            r.d_el = d_el;
+            r.dv_el = pass.dv_max.head(ns);
+            if (dampers.count() > 0) {
+                r.d_tmd = pass.d_max.tail(dampers.count());
+                r.dv_tmd = pass.dv_max.tail(dampers.count());
+            }
+        }
+
+        const StiffnessUpdate update =
+            update_stiffness(rows.k, rows.c, d_el, in.desmm, static_cast<int>(std::lround(in.prop)), in.alpha);
+        if (update.skipped && !r.stiffness_update_skipped) {
+            platform::console_line("The desired internodal displacement desmm is 0: the element stiffness is left unchanged.");
+        }
+        r.stiffness_update_skipped = r.stiffness_update_skipped || update.skipped;
+        rows.k = update.k;
+        rows.c = update.c;
+    }
+
+    r.k_fin = rows.k;
+    r.c_fin = rows.c;
+    if (loads >= 1) {
+        r.F_el = r.k_fin.t() % r.d_el;
+        r.F_vis = r.c_fin.t() % r.dv_el;
+        if (dampers.count() > 0) {
+            r.F_tmd = dampers.kd.t() % r.d_tmd;
+            r.Fv_tmd = dampers.cd.t() % r.dv_tmd;
+        }
+    }
+
+    r.ns = ns;
+    r.n = n;
+    r.numtmd = dampers.count();
+    r.nummode = N;
+    r.nf = setup.nf;
+    r.numsteps = numsteps;
+    r.iter = passes - 1;
+    r.loads = static_cast<arma::uword>(loads);
+    r.dtime = in.dtime;
+    r.modal = modal;
+    r.control = control;
+    r.quake = quake;
+    r.periodic = periodic;
+    r.tmdamp = dampers.count() > 0;
+    r.nodloc = dampers.node;
+    r.inputs = std::move(in);
+    return r;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// The run: from the 69 inputs to every result the figures show. It works on copies; nothing
+// flows back to the caller's parameters.
+#include "engine/iteration.hpp"
+#include "engine/loads.hpp"
+#include "engine/modes.hpp"
+#include "engine/run_inputs.hpp"
+
+#include <armadillo>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A history row of one node or damper, with the index it belongs to (0-based).
+struct HistoryRow {
+    arma::uword index = 0;
+    arma::rowvec values;
+};
+
+// Results of the run that the result figures show; everything belongs to the last pass
+// unless said otherwise.
+struct RunResult {
+    // The run's own copies after normalisation.
+    RunInputs inputs;
+    arma::uword ns = 0, n = 0, numtmd = 0, nummode = 0, nf = 0;
+    arma::uword numsteps = 0, iter = 0, loads = 0;
+    double dtime = 0;
+    bool modal = false, control = false, quake = false, periodic = false, tmdamp = false;
+    arma::uvec nodloc;  // 1-based storey node of each damper
+
+    ModeTable modes;              // N = 0 when no eigen analysis ran on the last pass
+    arma::cx_rowvec Gamma;        // participation factors (modal formulation)
+    arma::rowvec Tc, zeta_c;      // continuous closed loop
+    arma::rowvec Td, zeta_d;      // discrete closed loop
+
+    arma::rowvec k0, k_fin, c_fin;
+    IterationMeasures measures;
+    bool stiffness_update_skipped = false;
+
+    // Record (earthquake only).
+    arma::vec t_rec, a_s;
+    std::string record_name;
+
+    // Response (loads >= 1).
+    arma::rowvec t;
+    arma::vec x_max, v_max, a_max, xt_max;     // ns
+    HistoryRow X_peak, Xtot_peak, V_peak, Acc_peak;  // rows of the nodes with the largest peaks
+    std::vector<HistoryRow> damper_node_x, damper_rel_x;  // first two dampers
+    arma::mat q_r, q_i;        // first min(N, 3) modal coordinates
+    arma::mat u;               // nf-by-numsteps
+    arma::rowvec P_u;          // numsteps
+    arma::vec u_max;           // nf
+    arma::vec d_el, dv_el, F_el, F_vis;          // ns
+    arma::vec d_tmd, dv_tmd, F_tmd, Fv_tmd;      // numtmd
+};
+
+// The record reader of the shipped catalogue (files beside the program).
+GroundRecord read_catalogue_record(const platform::TextCell& eq_data, int number, double scale);
+
+// The run without figures. Writes the run's console lines; raises platform errors for a
+// record that cannot be read and for solver failures.
+RunResult run(const RunInputs& inputs, const RecordSource& records = read_catalogue_record);
+
+}  // namespace engine

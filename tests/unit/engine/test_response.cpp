@@ -1,0 +1,286 @@
+// Discretisation, time loop and post-processing against closed forms and direct
+// full-history references.
+#include "engine/response.hpp"
+#include "tolerance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace engine;
+using testing_support::Tolerance;
+
+namespace {
+
+StructureMatrices beam(arma::uword ns, double m, double k, double c) {
+    return assemble({arma::rowvec(ns, arma::fill::value(m)), arma::rowvec(ns, arma::fill::value(k)),
+                     arma::rowvec(ns, arma::fill::value(c))},
+                    Dampers{});
+}
+
+// Conventional active system of a structure (control columns from BL).
+struct Conventional {
+    arma::mat A, B;
+    arma::vec E, Ffd;
+};
+
+Conventional conventional(const StructureMatrices& s, const arma::sp_mat& BL, const arma::vec& fd) {
+    const arma::uword n = s.n;
+    Conventional c;
+    c.A = arma::mat(state_matrix(s));
+    arma::mat Minv_BL = arma::mat(BL);
+    Minv_BL.each_col() %= s.inv_mass;
+    c.B = arma::join_cols(arma::mat(n, BL.n_cols, arma::fill::zeros), Minv_BL);
+    c.E = arma::join_cols(arma::vec(n, arma::fill::zeros), -arma::vec(n, arma::fill::ones));
+    c.Ffd = arma::join_cols(arma::vec(n, arma::fill::zeros), fd.is_empty() ? arma::vec(n, arma::fill::zeros) : arma::vec(s.inv_mass % fd));
+    return c;
+}
+
+}  // namespace
+
+TEST(Discretisation, AugmentedExponentialGivesPsiTimesInputs) {
+    // Reference: Psi = A^-1 (Phi - I) formed with an explicit inverse.
+    const StructureMatrices s = beam(3, 1000, 3.4e6, 1e4);
+    arma::sp_mat BL(3, 2);
+    BL(2, 0) = 1;
+    BL(2, 1) = 1;
+    BL(1, 1) = -1;
+    const arma::vec fd{0, 0, 1};
+    const Conventional c = conventional(s, BL, fd);
+    const double dt = 0.02;
+    const Discrete d = discretise_conventional(c.A, c.B, c.E, c.Ffd, dt);
+    const arma::mat Phi = arma::expmat(c.A * dt);
+    const arma::mat Psi = arma::inv(c.A) * (Phi - arma::eye(6, 6));
+    EXPECT_NEAR_TOL(d.Phi, Phi, Tolerance{1e-10, 1e-13});
+    EXPECT_NEAR_TOL(d.Gamma, Psi * c.B, Tolerance{1e-8, 1e-15});
+    EXPECT_NEAR_TOL(arma::mat(d.Gamma_g), arma::mat(Psi * c.E), Tolerance{1e-8, 1e-15});
+    EXPECT_NEAR_TOL(arma::mat(d.Gamma_f), arma::mat(Psi * c.Ffd), Tolerance{1e-8, 1e-15});
+}
+
+TEST(TimeLoop, FreeVibrationDecaysWithModalDamping) {
+    // One storey released from x = 1: x(t) = exp(-zeta w t)(cos wd t + zeta w / wd sin wd t),
+    // in both formulations.
+    const double m = 1000, k = 3.4e6, c = 2e4, dt = 0.01;
+    const StructureMatrices s = beam(1, m, k, c);
+    const double w = std::sqrt(k / m), zeta = c / (2 * std::sqrt(k * m)), wd = w * std::sqrt(1 - zeta * zeta);
+    const arma::uword steps = 300;
+    arma::rowvec exact(steps + 1);
+    for (arma::uword i = 0; i <= steps; ++i) {
+        const double t = i * dt;
+        exact(i) = std::exp(-zeta * w * t) * (std::cos(wd * t) + zeta * w / wd * std::sin(wd * t));
+    }
+    const arma::vec x0{1.0}, v0{0.0};
+    TimeLoopInputs in;
+    in.numsteps = steps;
+    in.dtime = dt;
+
+    const Conventional conv = conventional(s, arma::sp_mat(1, 0), arma::vec());
+    in.s0 = arma::join_cols(x0, v0);
+    const History hc = time_loop(discretise_conventional(conv.A, conv.B, conv.E, conv.Ffd, dt), in);
+    EXPECT_NEAR_TOL(arma::mat(hc.s.row(0)), arma::mat(exact), Tolerance{1e-9, 1e-12});
+
+    const ModeTable modes = eigen_analysis(state_matrix(s), s, 1);
+    const ModalSpace q = modal_transformation(modes, s, arma::sp_mat(1, 0), x0, v0);
+    in.s0 = stack_real_imag(q.q0);
+    const History hm = time_loop(discretise_modal(modes, q, arma::vec(), dt), in);
+    const ResponseMaps maps = response_maps(&modes, arma::vec(), arma::sp_mat(1, 0), true);
+    PostInputs post{&s, &maps, &hm, nullptr, nullptr, true};
+    EXPECT_NEAR_TOL(arma::mat(x_row(post, 0)), arma::mat(exact), Tolerance{1e-9, 1e-12});
+    // The decay between peaks one damped period apart is exp(-zeta w Td).
+    const PassResponse r = postprocess(post);
+    EXPECT_NEAR_TOL(r.x_max(0), 1.0);
+}
+
+TEST(TimeLoop, ModalEqualsConventionalWithProportionalDampingAndAllModes) {
+    // Stiffness-proportional damping decouples the modes: keeping all of them, the modal
+    // response equals the nodal one under ground acceleration and a harmonic force.
+    const arma::uword ns = 5;
+    const double alpha = 0.017;
+    const StructureMatrices s = assemble({arma::rowvec{1000, 900, 800, 700, 600},
+                                          arma::rowvec{4e6, 3.5e6, 3e6, 2.5e6, 2e6},
+                                          alpha * arma::rowvec{4e6, 3.5e6, 3e6, 2.5e6, 2e6}},
+                                         Dampers{});
+    const arma::uword steps = 600;
+    const double dt = 0.02;
+    arma::rowvec a_c(steps);
+    for (arma::uword i = 0; i < steps; ++i) a_c(i) = 3 * std::sin(0.9 * i) * std::exp(-0.004 * i);
+    const arma::vec fd = harmonic_distribution(2, 0, ns, ns);
+    const Harmonic harmonic{{0.7}, {5000}, {0.2}};
+    const arma::vec x0(ns, arma::fill::zeros), v0(ns, arma::fill::value(0.05));
+    const arma::sp_mat BL(ns, 0);
+
+    TimeLoopInputs in;
+    in.numsteps = steps;
+    in.dtime = dt;
+    in.a_c = &a_c;
+    in.harmonic = &harmonic;
+
+    const Conventional conv = conventional(s, BL, fd);
+    in.s0 = arma::join_cols(x0, v0);
+    const History hc = time_loop(discretise_conventional(conv.A, conv.B, conv.E, conv.Ffd, dt), in);
+    const ResponseMaps mc = response_maps(nullptr, fd, BL, false);
+    PostInputs pc{&s, &mc, &hc, nullptr, nullptr, true};
+
+    const ModeTable modes = eigen_analysis(state_matrix(s), s, ns);
+    const ModalSpace q = modal_transformation(modes, s, BL, x0, v0);
+    in.s0 = stack_real_imag(q.q0);
+    const History hm = time_loop(discretise_modal(modes, q, fd, dt), in);
+    const ResponseMaps mm = response_maps(&modes, fd, BL, true);
+    PostInputs pm{&s, &mm, &hm, nullptr, nullptr, true};
+
+    const PassResponse rc = postprocess(pc), rm = postprocess(pm);
+    const Tolerance tol{1e-7, 1e-12};
+    EXPECT_NEAR_TOL(arma::mat(rm.x_max), arma::mat(rc.x_max), tol);
+    EXPECT_NEAR_TOL(arma::mat(rm.v_max), arma::mat(rc.v_max), tol);
+    EXPECT_NEAR_TOL(arma::mat(rm.a_max), arma::mat(rc.a_max), tol);
+    EXPECT_NEAR_TOL(arma::mat(rm.d_max), arma::mat(rc.d_max), tol);
+    const double scale = arma::abs(x_row(pc, 4)).max();
+    EXPECT_NEAR_TOL(arma::mat(x_row(pm, 4) / scale), arma::mat(x_row(pc, 4) / scale), Tolerance{0, 1e-8});
+    const double vscale = arma::abs(v_row(pc, 2)).max();
+    EXPECT_NEAR_TOL(arma::mat(v_row(pm, 2) / vscale), arma::mat(v_row(pc, 2) / vscale), Tolerance{0, 1e-8});
+}
+
+TEST(TimeLoop, ControlDelaySaturationAndZeroGain) {
+    // A two-state system: Phi = diag(1, 0.9), the force enters the second state. With the
+    // gain G = [0, g], u(i) = -g s2(i - delay) for i >= delay, clipped at Fmax.
+    Discrete d;
+    d.Phi = arma::mat{{1, 0}, {0, 0.9}};
+    d.Gamma = arma::mat(arma::vec{0.0, 1.0});
+    d.Gamma_g = arma::vec(2, arma::fill::zeros);
+    d.Gamma_f = arma::vec(2, arma::fill::zeros);
+    struct Case {
+        const char* name;
+        double g;
+        arma::uword delay;
+        double Fmax;
+    };
+    const Case cases[] = {
+        {"no delay", 0.5, 0, 100},
+        {"delay 3", 0.5, 3, 100},
+        {"saturated", 0.5, 1, 0.3},
+        {"zero gain", 0.0, 0, 100},
+        {"delay beyond the history", 0.5, 20, 100},
+    };
+    const arma::uword steps = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeLoopInputs in;
+        in.numsteps = steps;
+        in.s0 = arma::vec{0, 1};
+        in.control = true;
+        in.control_active = true;
+        in.nf = 1;
+        in.G = arma::mat{{0, c.g}};
+        in.delay = c.delay;
+        in.Fmax = c.Fmax;
+        const History h = time_loop(d, in);
+        // Hand recursion.
+        arma::rowvec s2(steps + 1), u(steps, arma::fill::zeros);
+        s2(0) = 1;
+        for (arma::uword i = 0; i < steps; ++i) {
+            if (i >= c.delay) u(i) = -c.g * s2(i - c.delay);
+            if (std::abs(u(i)) >= c.Fmax) u(i) = (u(i) > 0 ? 1 : -1) * c.Fmax;
+            s2(i + 1) = 0.9 * s2(i) + u(i);
+        }
+        EXPECT_NEAR_TOL(arma::mat(h.u), arma::mat(u));
+        EXPECT_NEAR_TOL(arma::mat(h.s.row(1)), arma::mat(s2));
+        EXPECT_LE(arma::abs(h.u).max(), c.Fmax);
+    }
+}
+
+TEST(TimeLoop, EarlierPassesRunWithoutForces) {
+    Discrete d;
+    d.Phi = arma::mat{{1, 0}, {0, 0.9}};
+    d.Gamma = arma::mat(arma::vec{0.0, 1.0});
+    d.Gamma_g = arma::vec(2, arma::fill::zeros);
+    d.Gamma_f = arma::vec(2, arma::fill::zeros);
+    TimeLoopInputs in;
+    in.numsteps = 5;
+    in.s0 = arma::vec{0, 1};
+    in.control = true;
+    in.control_active = false;
+    in.nf = 1;
+    in.G = arma::mat{{0, 0.5}};
+    const History h = time_loop(d, in);
+    EXPECT_EQ(h.u.n_rows, 1u);
+    EXPECT_EQ(h.u.n_cols, 5u);
+    EXPECT_EQ(arma::abs(h.u).max(), 0.0);
+    EXPECT_NEAR_TOL(h.s(1, 5), std::pow(0.9, 5));
+}
+
+TEST(PostProcessing, BlockwisePeaksMatchFullHistories) {
+    // Conventional formulation with dampers, control forces and a harmonic load over more time
+    // columns than one block: every peak, the control power and the single rows against
+    // full histories formed directly.
+    Dampers dampers;
+    dampers.node = arma::uvec{3, 2};
+    dampers.md = arma::rowvec{30, 20};
+    dampers.kd = arma::rowvec{9e4, 5e4};
+    dampers.cd = arma::rowvec{300, 100};
+    const StructureMatrices s = assemble({arma::rowvec{1000, 1000, 1000}, arma::rowvec{3e6, 2e6, 1e6},
+                                          arma::rowvec{1e4, 1e4, 1e4}},
+                                         dampers);
+    const arma::uword n = s.n, steps = 700;
+    arma::sp_mat BL(n, 2);
+    BL(2, 0) = 1;
+    BL(1, 1) = 1;
+    BL(0, 1) = -1;
+    const arma::vec fd = harmonic_distribution(1, 0, 3, n);
+    const Harmonic harmonic{{0.5, 0.3}, {800, 300}, {0, 1}};
+    arma::rowvec a_c(steps), x_g(steps + 1), v_g(steps + 1);
+    for (arma::uword i = 0; i < steps; ++i) a_c(i) = std::sin(0.3 * i);
+    for (arma::uword i = 0; i <= steps; ++i) {
+        x_g(i) = 0.01 * std::cos(0.01 * i);
+        v_g(i) = 0.02 * std::sin(0.02 * i);
+    }
+    const Conventional c = conventional(s, BL, fd);
+    const Discrete d = discretise_conventional(c.A, c.B, c.E, c.Ffd, 0.02);
+    TimeLoopInputs in;
+    in.numsteps = steps;
+    in.dtime = 0.02;
+    in.s0 = arma::vec(2 * n, arma::fill::zeros);
+    in.control = in.control_active = true;
+    in.nf = 2;
+    in.G = arma::join_rows(arma::mat(2, n, arma::fill::zeros), arma::mat{{0, 0, 2e3, 0, 0}, {0, 1e3, -1e3, 0, 0}});
+    in.Fmax = 50;
+    in.delay = 2;
+    in.a_c = &a_c;
+    in.harmonic = &harmonic;
+    const History h = time_loop(d, in);
+    const ResponseMaps maps = response_maps(nullptr, fd, BL, false);
+    PostInputs post{&s, &maps, &h, &x_g, &v_g, true};
+    const PassResponse r = postprocess(post);
+
+    const arma::mat X = h.s.rows(0, n - 1), V = h.s.rows(n, 2 * n - 1);
+    arma::mat fu = arma::join_rows(arma::mat(BL) * h.u, arma::vec(n, arma::fill::zeros));
+    arma::mat P = fd * h.p;
+    arma::mat Acc = -arma::mat(s.C) * V - arma::mat(s.K) * X + fu + P;
+    Acc.each_col() /= s.mass;
+    const arma::mat dX = arma::mat(s.D) * X, dV = arma::mat(s.D) * V;
+    arma::mat Xt = X.rows(0, 2);
+    Xt.each_row() += x_g;
+    const Tolerance tol{1e-12, 1e-15};
+    EXPECT_NEAR_TOL(arma::mat(r.x_max), arma::mat(arma::max(arma::abs(X.rows(0, 2)), 1)), tol);
+    EXPECT_NEAR_TOL(arma::mat(r.v_max), arma::mat(arma::max(arma::abs(V.rows(0, 2)), 1)), tol);
+    EXPECT_NEAR_TOL(arma::mat(r.a_max), arma::mat(arma::max(arma::abs(Acc.rows(0, 2)), 1)), Tolerance{1e-10, 1e-12});
+    EXPECT_NEAR_TOL(arma::mat(r.xt_max), arma::mat(arma::max(arma::abs(Xt), 1)), tol);
+    EXPECT_NEAR_TOL(arma::mat(r.d_max), arma::mat(arma::max(arma::abs(dX), 1)), tol);
+    EXPECT_NEAR_TOL(arma::mat(r.dv_max), arma::mat(arma::max(arma::abs(dV), 1)), tol);
+    arma::rowvec power(steps);
+    for (arma::uword i = 0; i < steps; ++i) power(i) = arma::dot(fu.col(i), V.col(i) + v_g(i));
+    EXPECT_NEAR_TOL(arma::mat(r.P_u), arma::mat(power), Tolerance{1e-10, 1e-12});
+    for (arma::uword j = 0; j < n; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_NEAR_TOL(arma::mat(acc_row(post, j)), arma::mat(Acc.row(j)), Tolerance{1e-9, 1e-9});
+        EXPECT_NEAR_TOL(arma::mat(dx_row(post, j)), arma::mat(dX.row(j)), tol);
+    }
+    EXPECT_GT(arma::abs(h.u).max(), 0.0);
+    EXPECT_EQ(arma::abs(h.u).max(), 50.0);  // the saturation limit was reached
+}
+
+TEST(PostProcessing, PeakNodeTies) {
+    const arma::vec peaks{1, 3, 3, 2};
+    EXPECT_EQ(peak_node(peaks, 4, true), 1u);   // the lowest of equal peaks
+    EXPECT_EQ(peak_node(peaks, 4, false), 2u);  // the highest of equal peaks
+    EXPECT_EQ(peak_node(arma::vec{5, 5, 9}, 2, false), 1u);  // only storey entries count
+}
