@@ -1,0 +1,248 @@
+// The run as a whole, with records built in memory: stage order, normalisation, record
+// handling, formulations and the stiffness iteration.
+#include "engine/figures.hpp"
+#include "engine/run.hpp"
+#include "platform/core/console.hpp"
+#include "tolerance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace engine;
+using testing_support::Tolerance;
+
+namespace {
+
+// The defaults of the parameter state with the per-storey rows of `ns` storeys.
+RunInputs defaults(arma::uword ns) {
+    RunInputs in;
+    in.ndof = static_cast<double>(ns);
+    in.m = arma::rowvec(ns, arma::fill::value(in.conmass));
+    in.k = arma::rowvec(ns, arma::fill::value(in.constiff));
+    in.c = arma::rowvec(ns, arma::fill::value(in.condamp));
+    in.nod_con = static_cast<double>(ns);
+    in.nodloc = arma::rowvec{static_cast<double>(ns)};
+    in.md = in.kd = in.cd = arma::rowvec{1};
+    in.nummode = std::min<double>(4, static_cast<double>(ns));
+    in.Tf = {1, 2};
+    in.pmax = {1000, 1000};
+    in.phase = {0, 0};
+    in.Esingle = arma::rowvec{static_cast<double>(ns)};
+    in.Eselfeq = arma::mat(3, 2);
+    in.Eselfeq.col(0).fill(static_cast<double>(ns));
+    in.Eselfeq.col(1).fill(static_cast<double>(ns) - 1);
+    in.wsingle = {1};
+    in.weq = in.wr = {1, 1, 1};
+    in.eldefm = arma::rowvec(3, arma::fill::value(static_cast<double>(ns)));
+    in.weight = {1, 1, 1};
+    in.wmod = {0, 1, 3, 5};
+    return in;
+}
+
+// A record source that hands out one fixed acceleration column.
+RecordSource fixed_record(arma::vec acceleration, double points) {
+    return [acceleration, points](const platform::TextCell&, int, double scale) {
+        GroundRecord r;
+        r.acceleration = acceleration * scale;
+        r.time = arma::regspace<arma::vec>(0, static_cast<double>(acceleration.n_elem) - 1) * 0.02;
+        r.points = points;
+        r.name = "Test record";
+        return r;
+    };
+}
+
+arma::vec shaking(arma::uword count) {
+    arma::vec a(count);
+    for (arma::uword i = 0; i < count; ++i) a(i) = 2.0 * std::sin(0.37 * i) * std::exp(-0.003 * i);
+    return a;
+}
+
+}  // namespace
+
+TEST(Run, ModalEqualsConventionalWithProportionalDamping) {
+    // Models 3 and 4 damp in proportion to the stiffness; with all modes kept both
+    // formulations give the same response, peaks and iterated stiffness. alpha is kept small
+    // enough that every mode stays underdamped after the stiffening (an overdamped mode has two
+    // real eigenvalues and no longer forms one modal coordinate).
+    for (double prop : {3.0, 4.0}) {
+        SCOPED_TRACE(prop);
+        RunInputs in = defaults(4);
+        in.prop = prop;
+        in.alpha = 0.004;
+        in.k = {4e6, 3e6, 2.5e6, 1e6};
+        in.nummode = 4;
+        in.numsteps = 500;
+        in.desmm = 0.001;
+        const RecordSource record = fixed_record(shaking(800), 800);
+        platform::ConsoleCapture quiet;
+        in.modal = 1;
+        const RunResult modal = run(in, record);
+        in.modal = 0;
+        const RunResult conventional = run(in, record);
+        const Tolerance tol{1e-6, 1e-12};
+        EXPECT_NEAR_TOL(arma::mat(modal.x_max), arma::mat(conventional.x_max), tol);
+        EXPECT_NEAR_TOL(arma::mat(modal.v_max), arma::mat(conventional.v_max), tol);
+        EXPECT_NEAR_TOL(arma::mat(modal.a_max), arma::mat(conventional.a_max), tol);
+        EXPECT_NEAR_TOL(arma::mat(modal.xt_max), arma::mat(conventional.xt_max), tol);
+        EXPECT_NEAR_TOL(arma::mat(modal.k_fin), arma::mat(conventional.k_fin), tol);
+        EXPECT_NEAR_TOL(arma::mat(modal.measures.mean), arma::mat(conventional.measures.mean), tol);
+        EXPECT_EQ(modal.X_peak.index, conventional.X_peak.index);
+        // The update happened: some element exceeded 1 mm.
+        EXPECT_GT(arma::max(modal.k_fin - modal.k0), 0.0);
+        // The damping follows the iterated stiffness.
+        EXPECT_NEAR_TOL(arma::mat(modal.c_fin), arma::mat(in.alpha * modal.k_fin));
+        EXPECT_EQ(modal.measures.numbers.n_elem, 2u);
+    }
+}
+
+TEST(Run, ConsoleLinesAndRecordHandling) {
+    RunInputs in = defaults(3);
+    in.dtime = 0.05;  // a record forces 0.02
+    platform::ConsoleCapture console;
+    struct Case {
+        const char* name;
+        arma::uword rows;
+        double points, numsteps, expected_steps;
+    };
+    const Case cases[] = {
+        {"catalogue length caps the steps", 1000, 1000, 4500, 998},
+        {"fewer steps than samples stay", 1000, 1000, 300, 300},
+        {"short file used as far as it goes", 700, 1000, 4500, 698},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in.numsteps = c.numsteps;
+        const RunResult r = run(in, fixed_record(shaking(c.rows), c.points));
+        EXPECT_EQ(r.numsteps, static_cast<arma::uword>(c.expected_steps));
+        EXPECT_EQ(r.dtime, 0.02);
+        EXPECT_EQ(r.t.n_elem, r.numsteps + 1);
+        EXPECT_NEAR_TOL(r.t(r.numsteps), 0.02 * r.numsteps);
+    }
+    ASSERT_GE(console.lines().size(), 2u);
+    EXPECT_EQ(console.lines()[0], " ");
+    EXPECT_EQ(console.lines()[1], "Please wait.  This may take a while...");
+}
+
+TEST(Run, ConstantGroundAccelerationStartsWithTheMeanVelocity) {
+    // The corrected acceleration is zero, so the one-storey building only vibrates from its
+    // initial relative velocity vbar: x(t) = vbar/wd exp(-zeta w t) sin(wd t).
+    RunInputs in = defaults(1);
+    in.prop = 1;
+    in.nummode = 1;
+    in.numsteps = 200;
+    in.it = 0;
+    const arma::uword N = 400;
+    const RecordSource record = fixed_record(arma::vec(N, arma::fill::value(2.0)), N);
+    platform::ConsoleCapture quiet;
+    const RunResult r = run(in, record);
+    const double vbar = 2.0 * 0.02 * (N - 1) / 2.0;
+    const double m = in.conmass, k = in.constiff, c = in.condamp;
+    const double w = std::sqrt(k / m), zeta = c / (2 * std::sqrt(k * m)), wd = w * std::sqrt(1 - zeta * zeta);
+    arma::rowvec exact(r.t.n_elem);
+    for (arma::uword i = 0; i < exact.n_elem; ++i) exact(i) = vbar / wd * std::exp(-zeta * w * r.t(i)) * std::sin(wd * r.t(i));
+    EXPECT_NEAR_TOL(arma::mat(r.X_peak.values), arma::mat(exact), Tolerance{1e-8, 1e-12});
+}
+
+TEST(Run, FreeVibrationUnderAnEarthquakeHasNoEffect) {
+    RunInputs in = defaults(3);
+    in.numsteps = 300;
+    const RecordSource record = fixed_record(shaking(500), 500);
+    platform::ConsoleCapture quiet;
+    const RunResult quake_only = run(in, record);
+    in.freevib = 1;
+    const RunResult both = run(in, record);
+    EXPECT_NEAR_TOL(arma::mat(both.x_max), arma::mat(quake_only.x_max));
+    EXPECT_EQ(both.loads, 2u);
+}
+
+TEST(Run, NoLoadMeansOnePassAndOnlyModalAndStiffnessFigures) {
+    RunInputs in = defaults(5);
+    in.quake = 0;
+    in.iter = 3;
+    const RecordSource unused = [](const platform::TextCell&, int, double) -> GroundRecord {
+        ADD_FAILURE() << "no record is read without the earthquake load";
+        return {};
+    };
+    platform::ConsoleCapture quiet;
+    const RunResult r = run(in, unused);
+    EXPECT_EQ(r.iter, 0u);
+    EXPECT_EQ(r.loads, 0u);
+    EXPECT_TRUE(r.measures.numbers.is_empty());
+    const auto figures = result_figures(r);
+    ASSERT_EQ(figures.size(), 8u);  // A1-A4, B1, B2, B3c, C1b
+    EXPECT_EQ(figures.back().title, "Element shear stifness distribution - structure");
+
+    in.quake = 1;
+    in.typ2 = 0;  // loads still ticked but no time history: all switched off
+    const RunResult no_history = run(in, unused);
+    EXPECT_EQ(no_history.loads, 0u);
+    in.typ2 = 1;
+    in.typ1 = 0;
+    in.modal = 0;
+    in.quake = 0;
+    const RunResult no_modes = run(in, unused);
+    EXPECT_EQ(no_modes.modes.N, 0u);
+    EXPECT_EQ(result_figures(no_modes).size(), 1u);
+}
+
+TEST(Run, StiffnessIterationOverPasses) {
+    RunInputs in = defaults(3);
+    in.prop = 3;
+    in.iter = 3;
+    in.numsteps = 300;
+    in.desmm = 0.0005;
+    const RecordSource record = fixed_record(shaking(500), 500);
+    platform::ConsoleCapture console;
+    const RunResult r = run(in, record);
+    EXPECT_NEAR_TOL(arma::mat(r.measures.numbers), arma::mat{{0, 1, 2, 3}});
+    EXPECT_NEAR_TOL(arma::mat(r.measures.design), arma::mat(1, 4, arma::fill::value(0.0005)));
+    EXPECT_TRUE(arma::all(r.k_fin >= r.k0));
+    EXPECT_NEAR_TOL(arma::mat(r.F_el), arma::mat(r.k_fin.t() % r.d_el));
+    EXPECT_NEAR_TOL(arma::mat(r.F_vis), arma::mat(r.c_fin.t() % r.dv_el));
+
+    // desmm = 0 would divide by zero: the stiffness stays and the console says so once.
+    in.desmm = 0;
+    const std::size_t before = console.lines().size();
+    const RunResult unchanged = run(in, record);
+    EXPECT_NEAR_TOL(arma::mat(unchanged.k_fin), arma::mat(unchanged.k0));
+    EXPECT_TRUE(unchanged.stiffness_update_skipped);
+    std::size_t notes = 0;
+    for (std::size_t i = before; i < console.lines().size(); ++i) {
+        notes += console.lines()[i].find("desmm") != std::string::npos;
+    }
+    EXPECT_EQ(notes, 1u);
+}
+
+TEST(Run, DesignValueAboveEveryPeakLeavesPassesAlike) {
+    RunInputs in = defaults(4);
+    in.iter = 2;
+    in.numsteps = 300;
+    in.desmm = 10;
+    platform::ConsoleCapture quiet;
+    const RunResult r = run(in, fixed_record(shaking(500), 500));
+    EXPECT_NEAR_TOL(arma::mat(r.k_fin), arma::mat(r.k0));
+    EXPECT_NEAR_TOL(r.measures.mean(0), r.measures.mean(2));
+    EXPECT_NEAR_TOL(r.measures.deviation(0), r.measures.deviation(1));
+}
+
+TEST(Run, DampersAppearInTheResults) {
+    RunInputs in = defaults(5);
+    in.tmdamp = 1;
+    in.numtmd = 2;
+    in.nodloc = {5, 3};
+    in.md = {20, 10};
+    in.kd = {2e4, 1e4};
+    in.cd = {100, 50};
+    in.nummode = 7;  // allowed with dampers: n = 7
+    in.numsteps = 300;
+    platform::ConsoleCapture quiet;
+    const RunResult r = run(in, fixed_record(shaking(500), 500));
+    EXPECT_EQ(r.n, 7u);
+    EXPECT_EQ(r.modes.N, 7u);
+    ASSERT_EQ(r.damper_rel_x.size(), 2u);
+    EXPECT_EQ(r.damper_node_x[1].index, 2u);
+    EXPECT_NEAR_TOL(arma::mat(r.F_tmd), arma::mat(arma::vec{2e4, 1e4} % r.d_tmd));
+    // The damper's relative motion is its own displacement less its node's.
+    EXPECT_NEAR_TOL(arma::abs(r.damper_rel_x[0].values).max(), r.d_tmd(0));
+}
