@@ -1,5 +1,7 @@
 // Ground integration, record step capping and the harmonic load.
+#include "engine/dispatch_entries.hpp"
 #include "engine/loads.hpp"
+#include "platform/core/dispatch.hpp"
 #include "platform/core/errors.hpp"
 #include "tolerance.hpp"
 
@@ -61,4 +63,17 @@ TEST(Loads, HarmonicComponentsAdd) {
     EXPECT_NEAR_TOL(one(0.5), 600 * std::sin(3.14 * 0.5));
     const Harmonic shifted{{1}, {10}, {0.3}};
     EXPECT_NEAR_TOL(shifted(0.25), 10 * std::sin(6.28 * 0.25 + 0.3));
+}
+
+TEST(Ground, CallByNameThroughTheDispatchTable) {
+    platform::DispatchTable table;
+    table.add({"ground", ground_entry, ground_inputs, ground_outputs});
+    const arma::mat a{{2, 2, 2, 2, 2}};
+    const platform::Outputs out = table.call("ground", {a, platform::scalar(5), platform::scalar(0.1)}, 3);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_NEAR_TOL(std::get<arma::mat>(out[0]), arma::mat(1, 5, arma::fill::zeros));
+    EXPECT_NEAR_TOL(std::get<arma::mat>(out[1]), arma::mat{{-0.4, -0.2, 0.0, 0.2, 0.4}},
+                    testing_support::Tolerance{1e-12, 1e-15});
+    EXPECT_THROW(table.call("ground", {a, platform::scalar(5), platform::scalar(0.1), a}, 3), platform::UsageError);
+    EXPECT_THROW(table.call("ground", {a, platform::scalar(6), platform::scalar(0.1)}, 3), platform::UsageError);
 }
