@@ -46,6 +46,7 @@ void mode_shape_series(FigureDescription& f, const arma::mat& quantity, arma::uw
     const arma::uword shown = std::min<arma::uword>(quantity.n_cols, 4);
     const char* const styles[] = {"-b", "-r", "-k", "-g"};
     Legend legend{{}, 4};
+    f.series.reserve(shown);
     for (arma::uword j = 0; j < shown; ++j) {
         f.series.push_back({quantity.col(j).head(ns).t(), numbers(ns), styles[j]});
         legend.labels.push_back(mode_names[j]);
@@ -57,6 +58,7 @@ void mode_shape_series(FigureDescription& f, const arma::mat& quantity, arma::uw
 void modal_coordinate_series(FigureDescription& f, const arma::rowvec& t, const arma::mat& q) {
     const char* const styles[] = {"-b", ":r", "-.k"};
     Legend legend{{}, 1};
+    f.series.reserve(3);
     for (arma::uword j = 0; j < std::min<arma::uword>(q.n_rows, 3); ++j) {
         f.series.push_back({t, q.row(j), styles[j]});
         legend.labels.push_back(mode_names[j]);
@@ -229,6 +231,7 @@ std::vector<FigureDescription> result_figures(const RunResult& r) {
         g1.xtick = ticks(1, 1, static_cast<double>(r.nf));
         FigureDescription& g2 = list.add("Time history of the magnitudes of the control forces", "time step number",
                                          "control force magnitude", false);
+        g2.series.reserve(r.u.n_rows);
         for (arma::uword j = 0; j < r.u.n_rows; ++j) g2.series.push_back({steps, r.u.row(j), ""});
         list.add("Time history of the power supplied by the control force system", "time step number",
                  "power supplied by the control forces")

@@ -35,7 +35,9 @@ void accumulate_peaks(arma::vec& peaks, const arma::mat& block) {
     }
 }
 
-constexpr arma::uword block_columns = 256;
+// Time columns per block: enough to amortise the loops, few enough that a block of n rows
+// stays in cache (and below the allocator's mapping threshold).
+arma::uword block_columns(arma::uword n) { return std::clamp<arma::uword>(16000 / std::max<arma::uword>(n, 1), 8, 256); }
 
 }  // namespace
 
@@ -148,36 +150,94 @@ ResponseMaps response_maps(const ModeTable* modes, const arma::vec& fd, const ar
 
 namespace {
 
+// Y := a S X, or Y += a S X when accumulating, for a sparse S held column-compressed. The library's own
+// sparse-times-dense product transposes both operands and runs ten times slower on these
+// banded matrices, so the product walks the nonzeros directly, one time column at a time.
+void sparse_times(const arma::sp_mat& S, const arma::mat& X, arma::mat& Y, bool accumulate, double a = 1.0) {
+    const arma::uword cols = X.n_cols;
+    if (!accumulate) Y.zeros(S.n_rows, cols);
+    const arma::uword* col_ptrs = S.col_ptrs;
+    const arma::uword* rows = S.row_indices;
+    const double* values = S.values;
+    for (arma::uword c = 0; c < cols; ++c) {
+        const double* x = X.colptr(c);
+        double* y = Y.colptr(c);
+        for (arma::uword j = 0; j < S.n_cols; ++j) {
+            const double xj = a * x[j];
+            if (xj == 0.0) continue;
+            for (arma::uword k = col_ptrs[j]; k < col_ptrs[j + 1]; ++k) y[rows[k]] += values[k] * xj;
+        }
+    }
+}
+
+// Y := A * (the b columns of height A.n_cols starting at x). A has few columns (two per
+// mode), so the product is a handful of column updates per time column: no BLAS call,
+// whose threads only wait on products this thin.
+void thin_product(const arma::mat& A, const double* x, arma::uword b, arma::mat& Y) {
+    const arma::uword rows = A.n_rows, inner = A.n_cols;
+    Y.set_size(rows, b);
+    for (arma::uword c = 0; c < b; ++c) {
+        double* y = Y.colptr(c);
+        std::fill(y, y + rows, 0.0);
+        const double* xc = x + c * inner;
+        for (arma::uword k = 0; k < inner; ++k) {
+            const double xk = xc[k];
+            if (xk == 0.0) continue;
+            const double* a = A.colptr(k);
+            for (arma::uword r = 0; r < rows; ++r) y[r] += a[r] * xk;
+        }
+    }
+}
+
+// Work space of one block of time columns, reused from block to block.
+struct Block {
+    arma::mat X, V, dX, dV, fu, acc;
+};
+
 // X and V of the columns [c0, c0 + b) of the history.
-void state_block(const PostInputs& in, arma::uword c0, arma::uword b, arma::mat& X, arma::mat& V) {
+void state_block(const PostInputs& in, arma::uword c0, arma::uword b, Block& w) {
     const arma::uword n = in.s->n;
     const arma::mat& s = in.h->s;
     if (in.maps->modal) {
-        X = in.maps->Cx * s.cols(c0, c0 + b - 1);
-        V = in.maps->Cv * s.cols(c0, c0 + b - 1);
+        thin_product(in.maps->Cx, s.colptr(c0), b, w.X);
+        thin_product(in.maps->Cv, s.colptr(c0), b, w.V);
     } else {
-        X = s.submat(0, c0, n - 1, c0 + b - 1);
-        V = s.submat(n, c0, 2 * n - 1, c0 + b - 1);
+        w.X = s.submat(0, c0, n - 1, c0 + b - 1);
+        w.V = s.submat(n, c0, 2 * n - 1, c0 + b - 1);
     }
 }
 
 // Nodal control forces B_L u of columns [c0, c0 + b); the column numsteps + 1 is zero.
-arma::mat control_force_block(const PostInputs& in, arma::uword c0, arma::uword b) {
+void control_force_block(const PostInputs& in, arma::uword c0, arma::uword b, Block& w) {
     const arma::uword n = in.s->n;
-    arma::mat fu(n, b, arma::fill::zeros);
+    w.fu.zeros(n, b);
     const arma::mat& u = in.h->u;
-    if (u.n_rows == 0) return fu;
+    if (u.n_rows == 0) return;
     const arma::uword last = std::min(c0 + b, u.n_cols);
-    if (last > c0) fu.cols(0, last - c0 - 1) = in.maps->BL * u.cols(c0, last - 1);
-    return fu;
+    if (last <= c0) return;
+    const arma::sp_mat& BL = in.maps->BL;
+    for (arma::uword c = c0; c < last; ++c) {
+        const double* uc = u.colptr(c);
+        double* f = w.fu.colptr(c - c0);
+        for (arma::uword j = 0; j < BL.n_cols; ++j) {
+            for (arma::uword k = BL.col_ptrs[j]; k < BL.col_ptrs[j + 1]; ++k) f[BL.row_indices[k]] += BL.values[k] * uc[j];
+        }
+    }
 }
 
-arma::mat acceleration_block(const PostInputs& in, arma::uword c0, const arma::mat& X, const arma::mat& V,
-                             const arma::mat& fu) {
-    arma::mat rhs = fu - in.s->C * V - in.s->K * X;
-    if (!in.h->p.is_empty()) rhs += in.maps->fd * in.h->p.cols(c0, c0 + X.n_cols - 1);
-    rhs.each_col() %= in.s->inv_mass;
-    return rhs;
+// Acc = M^-1 (f_u + P - C V - K X).
+void acceleration_block(const PostInputs& in, arma::uword c0, Block& w) {
+    w.acc = w.fu;
+    if (!in.h->p.is_empty()) {
+        const arma::vec& fd = in.maps->fd;
+        for (arma::uword c = 0; c < w.acc.n_cols; ++c) {
+            const double p = in.h->p(c0 + c);
+            if (p != 0.0) w.acc.col(c) += p * fd;
+        }
+    }
+    sparse_times(in.s->C, w.V, w.acc, true, -1.0);
+    sparse_times(in.s->K, w.X, w.acc, true, -1.0);
+    w.acc.each_col() %= in.s->inv_mass;
 }
 
 }  // namespace
@@ -198,27 +258,33 @@ PassResponse postprocess(const PostInputs& in) {
         if (quake) r.xt_max.zeros(s.ns);
         if (control) r.P_u.zeros(steps);
     }
-    arma::mat X, V;
-    for (arma::uword c0 = 0; c0 < columns; c0 += block_columns) {
-        const arma::uword b = std::min(block_columns, columns - c0);
-        state_block(in, c0, b, X, V);
-        accumulate_peaks(r.d_max, arma::mat(s.D * X));
-        accumulate_peaks(r.dv_max, arma::mat(s.D * V));
+    Block w;
+    const arma::uword block = block_columns(s.n);
+    for (arma::uword c0 = 0; c0 < columns; c0 += block) {
+        const arma::uword b = std::min(block, columns - c0);
+        state_block(in, c0, b, w);
+        sparse_times(s.D, w.X, w.dX, false);
+        sparse_times(s.D, w.V, w.dV, false);
+        accumulate_peaks(r.d_max, w.dX);
+        accumulate_peaks(r.dv_max, w.dV);
         if (!in.full) continue;
-        accumulate_peaks(r.x_max, X);
-        accumulate_peaks(r.v_max, V);
+        accumulate_peaks(r.x_max, w.X);
+        accumulate_peaks(r.v_max, w.V);
         if (quake) {
-            arma::mat Xt = X.rows(0, s.ns - 1);
-            Xt.each_row() += in.x_g->cols(c0, c0 + b - 1);
-            accumulate_peaks(r.xt_max, Xt);
+            for (arma::uword c = 0; c < b; ++c) {
+                const double xg = (*in.x_g)(c0 + c);
+                const double* x = w.X.colptr(c);
+                for (arma::uword j = 0; j < s.ns; ++j) r.xt_max(j) = std::max(r.xt_max(j), std::abs(x[j] + xg));
+            }
         }
-        const arma::mat fu = control_force_block(in, c0, b);
-        accumulate_peaks(r.a_max, acceleration_block(in, c0, X, V, fu));
+        control_force_block(in, c0, b, w);
+        acceleration_block(in, c0, w);
+        accumulate_peaks(r.a_max, w.acc);
         if (control) {
             for (arma::uword c = 0; c < b && c0 + c < steps; ++c) {
                 const double ground_velocity = quake ? (*in.v_g)(c0 + c) : 0.0;
-                const double* f = fu.colptr(c);
-                const double* v = V.colptr(c);
+                const double* f = w.fu.colptr(c);
+                const double* v = w.V.colptr(c);
                 double power = 0.0;
                 for (arma::uword j = 0; j < s.n; ++j) power += f[j] * (v[j] + ground_velocity);
                 r.P_u(c0 + c) = power;
