@@ -1,7 +1,16 @@
 #pragma once
-// MAT-file (level 5 / 7.3) reading and writing over matio. Damaged or truncated files are
-// refused with a clear message; nothing in here trusts a size read from a file before it
-// has been checked against the bytes present.
+// MAT-file reading and writing over matio: level-5 files (plain or compressed), HDF5-based
+// (version 7.3) files and valid version-4 files. Damaged or truncated files are refused with
+// a clear message; nothing in here trusts a size read from a file before it has been checked
+// against the bytes present.
+//
+// How file variables become values: every numeric class (double, single, the integer
+// classes, logical) reads as a real arma::mat, or arma::cx_mat when complex; a text array of
+// one row (1- or 2-byte characters) reads as a std::string in UTF-8; a text array of several
+// rows reads as a column TextCell, one text per row with its trailing blanks; a cell of
+// single-row texts reads as a TextCell of the same shape. Structures, objects, sparse
+// matrices, cells holding anything else and arrays of more than two dimensions have no
+// value here.
 #include "platform/core/value.hpp"
 
 #include <filesystem>
@@ -20,14 +29,22 @@ struct Variables {
 };
 
 // Reads every variable of `file` (the structure load). Throws platform::NumericError naming
-// the file when it is missing, unreadable or damaged. Variables of a class this layer does
-// not represent (structures, sparse, integer classes other than those converted to double)
-// are refused the same way.
+// the file when it is missing, unreadable or damaged, and naming the variable when one has
+// no value here (a structure, a sparse matrix, ...).
 Variables load_struct(const std::filesystem::path& file);
 
-// Writes the variables to `file` as a level-5 MAT-file, replacing it. Throws
-// platform::Error when the file cannot be written.
-void save(const std::filesystem::path& file, const std::vector<std::pair<std::string, Value>>& variables);
+enum class Format {
+    level5,  // what the data generators write: readable by every MAT-file reader
+    hdf5,    // version 7.3
+    v4,      // version 4: matrices and ASCII texts only
+};
+
+// Writes the variables to `file`, replacing it only once the new file is complete. Throws
+// platform::UsageError for a name that is not a valid variable name, a name given twice or
+// a cell or a non-ASCII text in a version-4 file, and platform::Error when the file cannot be written. The
+// same variables always give the same bytes (level 5 and version 4).
+void save(const std::filesystem::path& file, const std::vector<std::pair<std::string, Value>>& variables,
+          Format format = Format::level5);
 
 // A typed program variable that a conditional load may assign.
 using Target = std::variant<arma::mat*, TextCell*, Value*>;
@@ -48,7 +65,8 @@ struct ConditionalLoadReport {
 // the target; the others keep their values. A missing file loads nothing (silently). A
 // variable the target cannot hold (complex or text into a real matrix, ...) is refused
 // with one console line naming the file and the variable, and the target keeps its value.
-// A damaged file loads nothing and is reported with one console line; it never throws.
+// A damaged file loads nothing and is reported with one console line; it never throws for a
+// file's contents (a binding without a target is a platform::UsageError).
 ConditionalLoadReport load_conditional(const std::filesystem::path& file, const std::vector<Binding>& bindings);
 
 }  // namespace platform::matfile
