@@ -1,6 +1,7 @@
 // Drawing figure descriptions into the graphics model: listing window, buttons, names,
 // labels, ticks, legends and the current figure afterwards.
 #include "engine/draw.hpp"
+#include "platform/core/errors.hpp"
 #include "tolerance.hpp"
 
 #include <gtest/gtest.h>
