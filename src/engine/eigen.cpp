@@ -11,7 +11,7 @@ namespace {
 
 // State matrices up to this order go to the dense solver: below it dgeev is both faster
 // than setting up Arnoldi and immune to its convergence limits.
-constexpr arma::uword dense_limit = 200;
+constexpr arma::uword dense_limit = 80;
 
 EigenPairs select(const arma::cx_vec& values, const arma::cx_mat& vectors, arma::uword k, bool increasing) {
     const arma::uvec order = pair_order(values, increasing);

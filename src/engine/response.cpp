@@ -195,15 +195,15 @@ struct Block {
 };
 
 // X and V of the columns [c0, c0 + b) of the history.
-void state_block(const PostInputs& in, arma::uword c0, arma::uword b, Block& w) {
+void state_block(const PostInputs& in, arma::uword c0, arma::uword b, Block& w, bool velocities) {
     const arma::uword n = in.s->n;
     const arma::mat& s = in.h->s;
     if (in.maps->modal) {
         thin_product(in.maps->Cx, s.colptr(c0), b, w.X);
-        thin_product(in.maps->Cv, s.colptr(c0), b, w.V);
+        if (velocities) thin_product(in.maps->Cv, s.colptr(c0), b, w.V);
     } else {
         w.X = s.submat(0, c0, n - 1, c0 + b - 1);
-        w.V = s.submat(n, c0, 2 * n - 1, c0 + b - 1);
+        if (velocities) w.V = s.submat(n, c0, 2 * n - 1, c0 + b - 1);
     }
 }
 
@@ -262,12 +262,12 @@ PassResponse postprocess(const PostInputs& in) {
     const arma::uword block = block_columns(s.n);
     for (arma::uword c0 = 0; c0 < columns; c0 += block) {
         const arma::uword b = std::min(block, columns - c0);
-        state_block(in, c0, b, w);
+        state_block(in, c0, b, w, in.full);
         sparse_times(s.D, w.X, w.dX, false);
-        sparse_times(s.D, w.V, w.dV, false);
         accumulate_peaks(r.d_max, w.dX);
-        accumulate_peaks(r.dv_max, w.dV);
         if (!in.full) continue;
+        sparse_times(s.D, w.V, w.dV, false);
+        accumulate_peaks(r.dv_max, w.dV);
         accumulate_peaks(r.x_max, w.X);
         accumulate_peaks(r.v_max, w.V);
         if (quake) {

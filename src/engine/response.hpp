@@ -71,7 +71,9 @@ ResponseMaps response_maps(const ModeTable* modes, const arma::vec& fd, const ar
 
 // Peak and row results of one pass.
 struct PassResponse {
-    arma::vec d_max, dv_max;  // n: peaks of |dX|, |dV| over time
+    // n: peaks of |dX| and |dV| over time. Earlier passes need only d_max (the stiffness
+    // update); dv_max is formed on the full pass and left at zero otherwise.
+    arma::vec d_max, dv_max;
     // Full results (last pass only).
     arma::vec x_max, v_max, a_max, xt_max;  // ns (xt_max under an earthquake only)
     arma::rowvec P_u;                       // numsteps (control only)
