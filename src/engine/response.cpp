@@ -8,15 +8,24 @@
 namespace engine {
 namespace {
 
-// y := alpha*A*x + beta*y through BLAS, on raw column memory: no temporaries.
+// y := alpha*A*x + beta*y on raw column memory: no temporaries. Small matrices (the modal
+// state, the gains) are done in place; BLAS only pays off, and only spawns its threads, on
+// the large conventional transition matrices.
 void gemv(const arma::mat& A, const double* x, double* y, double alpha, double beta) {
-    if (A.n_rows == 0 || A.n_cols == 0) {
-        if (beta == 0.0) std::fill(y, y + A.n_rows, 0.0);
+    const arma::uword rows = A.n_rows, cols = A.n_cols;
+    if (rows * cols < 4096) {
+        if (beta == 0.0) std::fill(y, y + rows, 0.0);
+        else if (beta != 1.0) for (arma::uword r = 0; r < rows; ++r) y[r] *= beta;
+        for (arma::uword k = 0; k < cols; ++k) {
+            const double xk = alpha * x[k];
+            const double* a = A.colptr(k);
+            for (arma::uword r = 0; r < rows; ++r) y[r] += a[r] * xk;
+        }
         return;
     }
     const char trans = 'N';
-    const arma::blas_int m = static_cast<arma::blas_int>(A.n_rows);
-    const arma::blas_int n = static_cast<arma::blas_int>(A.n_cols);
+    const arma::blas_int m = static_cast<arma::blas_int>(rows);
+    const arma::blas_int n = static_cast<arma::blas_int>(cols);
     const arma::blas_int one = 1;
     arma::blas::gemv<double>(&trans, &m, &n, &alpha, A.memptr(), &m, x, &one, &beta, y, &one);
 }
