@@ -1,0 +1,176 @@
+// care: continuous-time algebraic Riccati equation
+//
+//   A'XE + E'XA - (E'XB + S) R^-1 (B'XE + S') + Q = 0,   G = R^-1 (B'XE + S').
+//
+// Arguments: A (n-by-n), B (n-by-m), Q (n-by-n symmetric); optional R (m-by-m symmetric,
+// default I), S (n-by-m, default 0), E (n-by-n nonsingular, default I); report and implicit
+// modes; how many results are wanted.
+//
+// Method. With E = I and R diagonal or well conditioned: the Schur method on the Hamiltonian
+// [F, s*Gm; Qm/s, -F'] scaled by the balancing factor s of its off-diagonal norms; the real
+// Schur form is made complex triangular and the n eigenvalues of negative real part are moved
+// to the leading positions by schord. Otherwise: the extended pencil of order 2n+m, compressed
+// to order 2n by the QR factorization of its last m columns, reduced by QZ and reordered by
+// qzexch. In both, the leading n Schur vectors [X1; X2] give X = X2/X1.
+//   A. J. Laub, "A Schur method for solving algebraic Riccati equations", IEEE Trans. Autom.
+//   Control AC-24 (1979) 913-921.
+//   W. F. Arnold III and A. J. Laub, "Generalized eigenproblem algorithms and software for
+//   algebraic Riccati equations", Proc. IEEE 72 (1984) 1746-1754.
+//   P. Van Dooren, SIAM J. Sci. Stat. Comput. 2 (1981) 121-135.
+//
+// Cost: one real Schur form (or QZ) of order 2n, about 25(2n)^3 flops, dominates; the
+// reordering is O(n) per exchange; X2/X1, the gain and the residual are O(n^3) with small
+// constants.
+//
+// Failures: argument errors (ArgumentError, every mode); eigenvalues too near the imaginary
+// axis (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
+#include "riccati/decompositions.hpp"
+#include "riccati/riccati.hpp"
+#include "riccati/solver_steps.hpp"
+
+#include <cmath>
+
+namespace riccati {
+
+namespace {
+
+using namespace detail;
+
+const double eps = arma::datum::eps;
+
+bool exactly_diagonal(const arma::mat& R) { return arma::approx_equal(R, arma::diagmat(R.diag()), "absdiff", 0.0); }
+
+struct Subspace {
+    arma::cx_mat Z;   // n leading Schur vectors
+    arma::cx_vec L;   // the n stable eigenvalues in diagonal order
+    double scale = 1;
+    bool ordered = false;
+};
+
+Subspace hamiltonian_subspace(const arma::mat& A, const arma::mat& B, const Problem& p, const arma::mat& UR,
+                              const arma::vec& r) {
+    const arma::uword n = p.n;
+    const arma::mat Bt = B * UR, St = p.S * UR;
+    const arma::rowvec d = (1.0 / r).t();
+    const arma::mat BtD = Bt.each_row() % d;
+    const arma::mat F = A - BtD * St.t();
+    const arma::mat Gm = -BtD * Bt.t();
+    const arma::mat Qm = -p.Q + (St.each_row() % d) * St.t();
+    const arma::mat22 T = balancing_transform(arma::norm(Gm, 1), arma::norm(Qm, 1));
+    Subspace out;
+    out.scale = arma::max(T.row(1)) / arma::max(T.row(0));
+    const double s = out.scale;
+    arma::mat H(2 * n, 2 * n);
+    H.submat(0, 0, n - 1, n - 1) = F;
+    H.submat(0, n, n - 1, 2 * n - 1) = s * Gm;
+    H.submat(n, 0, 2 * n - 1, n - 1) = Qm / s;
+    H.submat(n, n, 2 * n - 1, 2 * n - 1) = -F.t();
+
+    ComplexSchur cs = complex_schur(H);
+    const arma::cx_vec diag = cs.T.diag();
+    arma::vec index(2 * n);
+    arma::uvec stable(2 * n);
+    arma::uword count = 0;
+    for (arma::uword i = 0; i < 2 * n; ++i) {
+        const double re = diag(i).real();
+        index(i) = re > 0 ? 1.0 : (re < 0 ? -1.0 : 0.0);
+        if (re < 0) stable(count++) = i;
+    }
+    if (count != n) return out;
+    out.L = diag.elem(stable.head(n));
+    SchurForm ordered = schord(std::move(cs.U), std::move(cs.T), std::move(index));
+    out.Z = ordered.U.cols(0, n - 1);
+    out.ordered = true;
+    return out;
+}
+
+Subspace pencil_subspace(const arma::mat& A, const arma::mat& B, const Problem& p) {
+    const arma::uword n = p.n, m = p.m, N = 2 * n;
+    // M = [A, 0, B; -Q, -A', -S; S', B', R], its first 2n columns and its last m apart.
+    arma::mat lead(N + m, N, arma::fill::zeros), tail(N + m, m);
+    lead.submat(0, 0, n - 1, n - 1) = A;
+    lead.submat(n, 0, N - 1, n - 1) = -p.Q;
+    lead.submat(n, n, N - 1, N - 1) = -A.t();
+    lead.submat(N, 0, N + m - 1, n - 1) = p.S.t();
+    lead.submat(N, n, N + m - 1, N - 1) = B.t();
+    tail.rows(0, n - 1) = B;
+    tail.rows(n, N - 1) = -p.S;
+    tail.rows(N, N + m - 1) = p.R;
+    // N = [E, 0; 0, E'] with m zero rows below, so that the same W' applies.
+    arma::mat right(N + m, N, arma::fill::zeros);
+    right.submat(0, 0, n - 1, n - 1) = p.E;
+    right.submat(n, n, N - 1, N - 1) = p.E.t();
+    compress(std::move(tail), lead, right);
+
+    ComplexPencil qz = complex_qz(std::move(lead), std::move(right));
+    const arma::cx_vec all = qz.AA.diag() / qz.BB.diag();
+    std::vector<bool> unstable(N);
+    arma::uword count = 0;
+    for (arma::uword i = 0; i < N; ++i) count += (unstable[i] = all(i).real() > 0);
+    Subspace out;
+    if (count != n) return out;
+    const arma::uvec order = stable_partition(unstable);
+    out.L = all.elem(order.head(n));
+    TriangularPencil moved = qzexch(std::move(qz.AA), std::move(qz.BB), std::move(qz.Z), order);
+    out.Z = leading_basis(moved.Z, n, p.descriptor ? &p.E : nullptr);
+    out.ordered = true;
+    return out;
+}
+
+}  // namespace
+
+Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const Options& options) {
+    const Problem p = prepare(A, B, Qin, options);
+    const arma::uword n = p.n, m = p.m;
+
+    arma::mat UR;
+    arma::vec r;
+    bool hamiltonian;
+    if (p.descriptor || exactly_diagonal(p.R)) {
+        UR.eye(m, m);
+        r = p.R.diag();
+        hamiltonian = !p.descriptor;
+    } else {
+        arma::mat TR;
+        if (!arma::schur(UR, TR, p.R)) throw platform::NumericError("Schur decomposition of R failed");
+        r = TR.diag();
+        const arma::vec ar = arma::abs(r);
+        if (ar.min() <= eps * ar.max()) throw ArgumentError(singular_r_message);
+        hamiltonian = ar.min() > std::sqrt(eps) * ar.max();
+    }
+    // A zero weight on the diagonal leaves the Hamiltonian undefined; it is the same fault as a
+    // singular full R.
+    if (hamiltonian && arma::any(r == 0)) throw ArgumentError(singular_r_message);
+
+    Subspace sub = hamiltonian ? hamiltonian_subspace(A, B, p, UR, r) : pencil_subspace(A, B, p);
+    if (!sub.ordered) return failed(options, -1, continuous_wording.cannot_order);
+
+    Basis basis = split_basis(sub.Z, n);
+    if (!basis_is_symmetric(basis, continuous_wording)) return failed(options, -1, continuous_wording.cannot_order);
+    arma::cx_vec L = qzeig(sub.L);
+    const auto method = hamiltonian ? Result::Method::hamiltonian : Result::Method::pencil;
+    if (options.implicit) {
+        Result out = implicit_result(std::move(basis), sub.scale, std::move(L));
+        out.method = method;
+        return out;
+    }
+
+    Result out;
+    out.method = method;
+    if (!solution_from_basis(basis, sub.scale, out.X)) return failed(options, -2, singular_x1_message);
+    out.L = std::move(L);
+    if (options.outputs >= 3) {
+        const arma::mat XE = p.descriptor ? arma::mat(out.X * p.E) : out.X;
+        if (!arma::solve(out.G, p.R, arma::mat(B.t() * XE + p.S.t()), arma::solve_opts::no_approx))
+            throw ArgumentError(singular_r_message);
+        if (options.outputs >= 4) {
+            const arma::mat AtXE = A.t() * XE;
+            const arma::mat EtXB = p.descriptor ? arma::mat(p.E.t() * out.X * B) : arma::mat(out.X * B);
+            const arma::mat Res = AtXE + AtXE.t() - (EtXB + p.S) * out.G + p.Q;
+            out.RR = arma::norm(Res, "fro") / std::max(1.0, arma::norm(out.X, "fro"));
+        }
+    }
+    return out;
+}
+
+}  // namespace riccati

@@ -1,0 +1,38 @@
+#pragma once
+// Internal: the LAPACK routines the solvers call directly where the array library offers no
+// wrapper (Fortran calling convention: arguments by pointer, hidden string lengths last).
+#include <complex>
+#include <cstddef>
+
+namespace riccati::lapack {
+
+using fint = int;
+using zcomplex = std::complex<double>;
+
+extern "C" {
+void dgges_(const char* jobvsl, const char* jobvsr, const char* sort, void* selctg, const fint* n, double* a,
+            const fint* lda, double* b, const fint* ldb, fint* sdim, double* alphar, double* alphai, double* beta,
+            double* vsl, const fint* ldvsl, double* vsr, const fint* ldvsr, double* work, const fint* lwork,
+            fint* bwork, fint* info, std::size_t, std::size_t, std::size_t);
+void dgebal_(const char* job, const fint* n, double* a, const fint* lda, fint* ilo, fint* ihi, double* scale,
+             fint* info, std::size_t);
+void dgebak_(const char* job, const char* side, const fint* n, const fint* ilo, const fint* ihi,
+             const double* scale, const fint* m, double* v, const fint* ldv, fint* info, std::size_t, std::size_t);
+void dgeqrf_(const fint* m, const fint* n, double* a, const fint* lda, double* tau, double* work, const fint* lwork,
+             fint* info);
+void dormqr_(const char* side, const char* trans, const fint* m, const fint* n, const fint* k, const double* a,
+             const fint* lda, const double* tau, double* c, const fint* ldc, double* work, const fint* lwork,
+             fint* info, std::size_t, std::size_t);
+void zgetrf_(const fint* m, const fint* n, zcomplex* a, const fint* lda, fint* ipiv, fint* info);
+void ztrcon_(const char* norm, const char* uplo, const char* diag, const fint* n, const zcomplex* a, const fint* lda,
+             double* rcond, zcomplex* work, double* rwork, fint* info, std::size_t, std::size_t, std::size_t);
+void ztrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const fint* m, const fint* n,
+            const zcomplex* alpha, const zcomplex* a, const fint* lda, zcomplex* b, const fint* ldb, std::size_t,
+            std::size_t, std::size_t, std::size_t);
+void zgeqrf_(const fint* m, const fint* n, zcomplex* a, const fint* lda, zcomplex* tau, zcomplex* work,
+             const fint* lwork, fint* info);
+void zungqr_(const fint* m, const fint* n, const fint* k, zcomplex* a, const fint* lda, const zcomplex* tau,
+             zcomplex* work, const fint* lwork, fint* info);
+}
+
+}  // namespace riccati::lapack

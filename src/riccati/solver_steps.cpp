@@ -1,0 +1,114 @@
+#include "riccati/solver_steps.hpp"
+
+#include "platform/core/console.hpp"
+#include "riccati/decompositions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace riccati::detail {
+
+namespace {
+
+const double eps = arma::datum::eps;
+
+bool nearly_symmetric(const arma::mat& X) { return arma::norm(X - X.t(), 1) <= 100 * eps * arma::norm(X, 1); }
+
+bool exact_identity(const arma::mat& E) {
+    for (arma::uword c = 0; c < E.n_cols; ++c)
+        for (arma::uword r = 0; r < E.n_rows; ++r)
+            if (E(r, c) != (r == c ? 1.0 : 0.0)) return false;
+    return true;
+}
+
+}  // namespace
+
+Problem prepare(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
+    const AbcdCheck check = abcdchk(A, B, arma::mat(), arma::mat(), 2);
+    if (!check.msg.empty()) throw ArgumentError(check.msg);
+    if (A.is_empty() || B.is_empty()) throw ArgumentError("A and B matrices cannot be empty.");
+    Problem p;
+    p.n = B.n_rows;
+    p.m = B.n_cols;
+    if (Q.n_rows != p.n || Q.n_cols != p.n) throw ArgumentError("A and Q must be the same size.");
+    if (!nearly_symmetric(Q)) throw ArgumentError("Q must be symmetric.");
+    p.Q = (Q + Q.t()) / 2;
+    if (options.R) {
+        const arma::mat& R = *options.R;
+        if (R.n_rows != p.m || R.n_cols != p.m)
+            throw ArgumentError("Order of R matrix must = number of columns of B matrix.");
+        if (!nearly_symmetric(R)) throw ArgumentError("R must be symmetric.");
+        p.R = (R + R.t()) / 2;
+    } else {
+        p.R = arma::eye(p.m, p.m);
+    }
+    if (options.S) {
+        if (options.S->n_rows != p.n || options.S->n_cols != p.m) throw ArgumentError("S and B must be the same size.");
+        p.S = *options.S;
+    } else {
+        p.S = arma::zeros(p.n, p.m);
+    }
+    if (options.E) {
+        if (options.E->n_rows != p.n || options.E->n_cols != p.n) throw ArgumentError("E and A must be the same size.");
+        p.E = *options.E;
+    } else {
+        p.E = arma::eye(p.n, p.n);
+    }
+    p.descriptor = !exact_identity(p.E);
+    if (p.descriptor && arma::rcond(p.E) < eps) throw ArgumentError("E must be nonsingular.");
+    return p;
+}
+
+Result failed(const Options& options, int code, const std::string& message) {
+    if (!options.report) throw SolveError(message, code);
+    Result r;
+    r.RR = code;
+    r.report_code = code;
+    return r;
+}
+
+Basis split_basis(const arma::cx_mat& Z, arma::uword n) { return {Z.submat(0, 0, n - 1, n - 1), Z.submat(n, 0, 2 * n - 1, n - 1)}; }
+
+bool basis_is_symmetric(const Basis& basis, const Wording& wording) {
+    const arma::cx_mat P = basis.X1.t() * basis.X2;
+    const double a = arma::abs(P - P.t()).max() - std::sqrt(eps);
+    if (a > 0.1 * arma::abs(P).max()) return false;
+    if (a > std::sqrt(eps)) platform::console_warning(wording.inaccurate);
+    return true;
+}
+
+Result implicit_result(Basis basis, double scale, arma::cx_vec L) {
+    Result r;
+    r.implicit = true;
+    r.X1 = std::move(basis.X1);
+    r.X2 = scale * basis.X2;
+    r.L = std::move(L);
+    r.RR = 0;
+    return r;
+}
+
+bool solution_from_basis(const Basis& basis, double scale, arma::mat& X) {
+    arma::cx_mat Xc;
+    if (!right_divide(basis.X2, basis.X1, Xc)) return false;
+    const arma::mat Y = arma::real(Xc);
+    X = (scale / 2) * (Y + Y.t());
+    return true;
+}
+
+arma::uvec stable_partition(const std::vector<bool>& flags) {
+    arma::uvec p(flags.size());
+    std::iota(p.begin(), p.end(), arma::uword(0));
+    std::stable_sort(p.begin(), p.end(), [&](arma::uword a, arma::uword b) { return !flags[a] && flags[b]; });
+    return p;
+}
+
+arma::cx_mat leading_basis(const arma::cx_mat& Z, arma::uword n, const arma::mat* E) {
+    if (!E) return Z.cols(0, n - 1);
+    arma::cx_mat Y(2 * n, n);
+    Y.rows(0, n - 1) = arma::conv_to<arma::cx_mat>::from(*E) * Z.submat(0, 0, n - 1, n - 1);
+    Y.rows(n, 2 * n - 1) = Z.submat(n, 0, 2 * n - 1, n - 1);
+    return orthonormal_columns(std::move(Y), n);
+}
+
+}  // namespace riccati::detail
