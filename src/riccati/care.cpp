@@ -48,7 +48,7 @@ struct Subspace {
 };
 
 Subspace hamiltonian_subspace(const arma::mat& A, const arma::mat& B, const Problem& p, const arma::mat& UR,
-                              const arma::vec& r) {
+                              const arma::vec& r, const Options& options) {
     const arma::uword n = p.n;
     const arma::mat Bt = B * UR, St = p.S * UR;
     const arma::rowvec d = (1.0 / r).t();
@@ -66,7 +66,10 @@ Subspace hamiltonian_subspace(const arma::mat& A, const arma::mat& B, const Prob
     H.submat(n, 0, 2 * n - 1, n - 1) = Qm / s;
     H.submat(n, n, 2 * n - 1, 2 * n - 1) = -F.t();
 
-    ComplexSchur cs = complex_schur(H);
+    ComplexSchur cs = [&] {
+        StageClock clock(stage(options, &StageTimes::decomposition));
+        return complex_schur(H);
+    }();
     const arma::cx_vec diag = cs.T.diag();
     arma::vec index(2 * n);
     arma::uvec stable(2 * n);
@@ -78,13 +81,14 @@ Subspace hamiltonian_subspace(const arma::mat& A, const arma::mat& B, const Prob
     }
     if (count != n) return out;
     out.L = diag.elem(stable.head(n));
+    StageClock clock(stage(options, &StageTimes::reordering));
     SchurForm ordered = schord(std::move(cs.U), std::move(cs.T), std::move(index));
     out.Z = ordered.U.cols(0, n - 1);
     out.ordered = true;
     return out;
 }
 
-Subspace pencil_subspace(const arma::mat& A, const arma::mat& B, const Problem& p) {
+Subspace pencil_subspace(const arma::mat& A, const arma::mat& B, const Problem& p, const Options& options) {
     const arma::uword n = p.n, m = p.m, N = 2 * n;
     // M = [A, 0, B; -Q, -A', -S; S', B', R], its first 2n columns and its last m apart.
     arma::mat lead(N + m, N, arma::fill::zeros), tail(N + m, m);
@@ -102,7 +106,10 @@ Subspace pencil_subspace(const arma::mat& A, const arma::mat& B, const Problem& 
     right.submat(n, n, N - 1, N - 1) = p.E.t();
     compress(std::move(tail), lead, right);
 
-    ComplexPencil qz = complex_qz(std::move(lead), std::move(right));
+    ComplexPencil qz = [&] {
+        StageClock clock(stage(options, &StageTimes::decomposition));
+        return complex_qz(std::move(lead), std::move(right));
+    }();
     const arma::cx_vec all = qz.AA.diag() / qz.BB.diag();
     std::vector<bool> unstable(N);
     arma::uword count = 0;
@@ -111,7 +118,10 @@ Subspace pencil_subspace(const arma::mat& A, const arma::mat& B, const Problem& 
     if (count != n) return out;
     const arma::uvec order = stable_partition(unstable);
     out.L = all.elem(order.head(n));
-    TriangularPencil moved = qzexch(std::move(qz.AA), std::move(qz.BB), std::move(qz.Z), order);
+    TriangularPencil moved = [&] {
+        StageClock clock(stage(options, &StageTimes::reordering));
+        return qzexch(std::move(qz.AA), std::move(qz.BB), std::move(qz.Z), order);
+    }();
     out.Z = leading_basis(moved.Z, n, p.descriptor ? &p.E : nullptr);
     out.ordered = true;
     return out;
@@ -120,6 +130,7 @@ Subspace pencil_subspace(const arma::mat& A, const arma::mat& B, const Problem& 
 }  // namespace
 
 Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const Options& options) {
+    StageClock whole(stage(options, &StageTimes::total));
     const Problem p = prepare(A, B, Qin, options);
     const arma::uword n = p.n, m = p.m;
 
@@ -142,7 +153,7 @@ Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const 
     // singular full R.
     if (hamiltonian && arma::any(r == 0)) throw ArgumentError(singular_r_message);
 
-    Subspace sub = hamiltonian ? hamiltonian_subspace(A, B, p, UR, r) : pencil_subspace(A, B, p);
+    Subspace sub = hamiltonian ? hamiltonian_subspace(A, B, p, UR, r, options) : pencil_subspace(A, B, p, options);
     if (!sub.ordered) return failed(options, -1, continuous_wording.cannot_order);
 
     Basis basis = split_basis(sub.Z, n);

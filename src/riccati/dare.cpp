@@ -29,6 +29,7 @@ namespace riccati {
 using namespace detail;
 
 Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const Options& options) {
+    StageClock whole(stage(options, &StageTimes::total));
     const Problem p = prepare(A, B, Qin, options);
     const arma::uword n = p.n, m = p.m, N = 2 * n;
 
@@ -51,12 +52,18 @@ Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const 
     tail.rows(N, N + m - 1) = Rs;
     compress(std::move(tail), left, right);
 
-    ComplexPencil qz = complex_qz(std::move(left), std::move(right));
+    ComplexPencil qz = [&] {
+        StageClock clock(stage(options, &StageTimes::decomposition));
+        return complex_qz(std::move(left), std::move(right));
+    }();
     std::vector<bool> inside(N);
     arma::uword count = 0;
     for (arma::uword i = 0; i < N; ++i) count += (inside[i] = std::abs(qz.AA(i, i)) <= std::abs(qz.BB(i, i)));
     if (count != n) return failed(options, -1, discrete_wording.cannot_order);
-    TriangularPencil moved = qzexch(std::move(qz.AA), std::move(qz.BB), std::move(qz.Z), stable_partition(inside));
+    TriangularPencil moved = [&] {
+        StageClock clock(stage(options, &StageTimes::reordering));
+        return qzexch(std::move(qz.AA), std::move(qz.BB), std::move(qz.Z), stable_partition(inside));
+    }();
 
     Basis basis = split_basis(leading_basis(moved.Z, n, options.E ? &p.E : nullptr), n);
     if (!basis_is_symmetric(basis, discrete_wording)) return failed(options, -1, discrete_wording.cannot_order);

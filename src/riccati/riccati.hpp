@@ -54,6 +54,13 @@ private:
 // care / dare
 // ---------------------------------------------------------------------------------------
 
+// Seconds spent in the stages of a solve, added to on every call that is given one.
+struct StageTimes {
+    double decomposition = 0;  // real Schur / QZ and the conversion to complex triangular form
+    double reordering = 0;     // schord / qzexch
+    double total = 0;          // the whole call
+};
+
 // Optional arguments. An absent matrix takes its default: R = identity of order m,
 // S = n-by-m zeros, E = identity of order n. For dare, giving E at all (even the identity)
 // adds the re-orthonormalisation of the subspace basis through E.
@@ -69,6 +76,8 @@ struct Options {
     // How many of the positional results (X, L, G, RR) the caller wants, 1..4. The gain is
     // formed only from 3, the residual only at 4; dare forms L only from 2.
     int outputs = 4;
+    // When set, receives the time spent in each stage (for profiling; not owned).
+    StageTimes* timings = nullptr;
 };
 
 // Sets report and implicit from an option text as the positional interface reads it: only the

@@ -3,7 +3,26 @@
 // stable subspace.
 #include "riccati/riccati.hpp"
 
+#include <chrono>
+
 namespace riccati::detail {
+
+// Adds the seconds of its lifetime to *target (nothing when target is null).
+class StageClock {
+public:
+    explicit StageClock(double* target) : target_(target), start_(std::chrono::steady_clock::now()) {}
+    ~StageClock() {
+        if (target_) target_[0] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    StageClock(const StageClock&) = delete;
+    StageClock& operator=(const StageClock&) = delete;
+
+private:
+    double* target_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+inline double* stage(const Options& o, double StageTimes::*field) { return o.timings ? &(o.timings->*field) : nullptr; }
 
 // The arguments after the checks, with defaults filled and the weights symmetrised.
 struct Problem {

@@ -1,0 +1,151 @@
+// care and dare on damped shear-beam state matrices, with the control layout of a run: one
+// single force at the top storey and three force pairs across the top storeys, force weights 1,
+// velocity weighting scaled by the first mode (conventional formulation); the four-mode case
+// uses the modal state of a 20-storey building. Counters give the share of the time spent in
+// the Schur / QZ decomposition and in the reordering.
+//
+// Storey: mass 1000 kg, stiffness 3.4e6 N/m, damping 1e4 Ns/m.
+#include "riccati/riccati.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double storey_mass = 1000, storey_stiffness = 3.4e6, storey_damping = 1e4, time_step = 0.02;
+
+struct Problem {
+    arma::mat A, B, Q, R;
+};
+
+// Tridiagonal chain matrix with value v per element, fixed base.
+arma::mat chain(arma::uword n, double v) {
+    arma::mat K(n, n, arma::fill::zeros);
+    for (arma::uword i = 0; i < n; ++i) {
+        K(i, i) = (i + 1 < n) ? 2 * v : v;
+        if (i + 1 < n) K(i, i + 1) = K(i + 1, i) = -v;
+    }
+    return K;
+}
+
+// Nodal force layout: single force at the top node, pairs (top, top-1), (top-1, top-2),
+// (top-2, top-3) (1-based storey nodes).
+arma::mat force_layout(arma::uword n) {
+    arma::mat BL(n, 4, arma::fill::zeros);
+    BL(n - 1, 0) = 1;
+    for (arma::uword j = 0; j < 3 && j + 1 < n; ++j) {
+        BL(n - 1 - j, 1 + j) = 1;
+        BL(n - 2 - j, 1 + j) = -1;
+    }
+    return BL;
+}
+
+Problem conventional(arma::uword storeys) {
+    const arma::uword n = storeys;
+    const arma::mat K = chain(n, storey_stiffness), C = chain(n, storey_damping);
+    Problem p;
+    p.A.zeros(2 * n, 2 * n);
+    p.A.submat(0, n, n - 1, 2 * n - 1).eye();
+    p.A.submat(n, 0, 2 * n - 1, n - 1) = -K / storey_mass;
+    p.A.submat(n, n, 2 * n - 1, 2 * n - 1) = -C / storey_mass;
+    p.B.zeros(2 * n, 4);
+    p.B.rows(n, 2 * n - 1) = force_layout(n) / storey_mass;
+    // First undamped mode: 4 m_mod^2 omega^2 with a unit-mass-normalised reference.
+    const double omega1 = std::sqrt(arma::eig_sym(K).min() / storey_mass);
+    const double kappa = 4 * storey_mass * storey_mass * omega1 * omega1;
+    p.Q.zeros(2 * n, 2 * n);
+    p.Q.submat(n, n, 2 * n - 1, 2 * n - 1) = kappa * arma::eye(n, n);
+    p.R.eye(4, 4);
+    return p;
+}
+
+// Modal state [q_r; q_i] of the `modes` lowest complex modes of a 20-storey building.
+Problem modal(arma::uword modes) {
+    const Problem full = conventional(20);
+    arma::cx_vec lambda;
+    arma::cx_mat left, right;
+    arma::eig_gen(lambda, left, right, full.A, "both");
+    arma::uvec order = arma::sort_index(arma::abs(lambda));
+    arma::uvec upper(modes);
+    for (arma::uword i = 0, k = 0; i < order.n_elem && k < modes; ++i)
+        if (lambda(order(i)).imag() > 0) upper(k++) = order(i);
+    Problem p;
+    const arma::vec s = arma::real(lambda.elem(upper)), w = arma::imag(lambda.elem(upper));
+    p.A.zeros(2 * modes, 2 * modes);
+    p.A.submat(0, 0, modes - 1, modes - 1) = arma::diagmat(s);
+    p.A.submat(0, modes, modes - 1, 2 * modes - 1) = -arma::diagmat(w);
+    p.A.submat(modes, 0, 2 * modes - 1, modes - 1) = arma::diagmat(w);
+    p.A.submat(modes, modes, 2 * modes - 1, 2 * modes - 1) = arma::diagmat(s);
+    arma::cx_mat proj(modes, 4);
+    for (arma::uword k = 0; k < modes; ++k) {
+        const arma::cx_vec l = left.col(upper(k)), r = right.col(upper(k));
+        proj.row(k) = arma::strans(arma::conj(l)) * arma::cx_mat(full.B, arma::zeros(arma::size(full.B))) /
+                      arma::as_scalar(l.t() * r);
+    }
+    p.B = arma::join_cols(arma::mat(arma::real(proj)), arma::mat(arma::imag(proj)));
+    p.Q.zeros(2 * modes, 2 * modes);
+    p.Q.submat(modes, modes, 2 * modes - 1, 2 * modes - 1) =
+        arma::diagmat(4 * storey_mass * storey_mass * arma::square(w));
+    p.R.eye(4, 4);
+    return p;
+}
+
+Problem state_problem(arma::uword state) { return state == 8 ? modal(4) : conventional(state / 2); }
+
+Problem discretised(const Problem& c) {
+    const arma::uword n = c.A.n_rows, m = c.B.n_cols;
+    arma::mat aug(n + m, n + m, arma::fill::zeros);
+    aug.submat(0, 0, n - 1, n - 1) = c.A * time_step;
+    aug.submat(0, n, n - 1, n + m - 1) = c.B * time_step;
+    const arma::mat e = arma::expmat(aug);
+    return {e.submat(0, 0, n - 1, n - 1), e.submat(0, n, n - 1, n + m - 1), c.Q, c.R};
+}
+
+void run(benchmark::State& state, bool discrete) {
+    const arma::uword size = static_cast<arma::uword>(state.range(0));
+    const Problem cont = state_problem(size);
+    const Problem p = discrete ? discretised(cont) : cont;
+    riccati::Options options;
+    options.R = p.R;
+    options.outputs = 3;  // the run asks for the gain
+    riccati::StageTimes times;
+    options.timings = &times;
+    double residual = 0;
+    for (auto _ : state) {
+        riccati::Result r = discrete ? riccati::dare(p.A, p.B, p.Q, options) : riccati::care(p.A, p.B, p.Q, options);
+        benchmark::DoNotOptimize(r.G.memptr());
+        state.PauseTiming();
+        const arma::mat Res = discrete ? arma::mat(p.A.t() * r.X * p.A - r.X - p.A.t() * r.X * p.B * r.G + p.Q)
+                                       : arma::mat(p.A.t() * r.X + r.X * p.A - r.X * p.B * r.G + p.Q);
+        residual = arma::norm(Res, "fro") / std::max(1.0, arma::norm(r.X, "fro"));
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["decomp_s"] = times.decomposition / n;
+    state.counters["reorder_s"] = times.reordering / n;
+    state.counters["reorder_share"] = times.reordering / times.total;
+    state.counters["decomp_share"] = times.decomposition / times.total;
+    state.counters["rel_residual"] = residual;
+}
+
+void BM_care(benchmark::State& state) { run(state, false); }
+void BM_dare(benchmark::State& state) { run(state, true); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int s : {8, 40, 200})
+        b->Arg(s);
+    // Seconds per solve at these sizes: one pass is a measurement.
+    b->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_care)->Apply(sizes);
+BENCHMARK(BM_care)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_care)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dare)->Apply(sizes);
+BENCHMARK(BM_dare)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dare)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
