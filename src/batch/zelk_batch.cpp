@@ -2,13 +2,46 @@
 //   zelk_batch [PARAMETER_FILE.mat] [name=value ...] [--csv DIR] [--png DIR]
 #include "batch/zelk_batch_core.hpp"
 
+#ifdef ZELK_BATCH_PNG
+#include "engine/draw.hpp"
+#include "platform/graphics/renderer.hpp"
+#include "platform/graphics/snapshot.hpp"
+
+#include <QApplication>
+#endif
+
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+namespace {
+
+#ifdef ZELK_BATCH_PNG
+// Draws the figures off screen and writes one PNG per figure (the listing window included).
+void render_png(const std::string& dir, const std::vector<engine::FigureDescription>& figures) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "zelk_batch";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    platform::graphics::Graphics graphics;
+    platform::graphics::Renderer renderer(graphics);
+    engine::draw_figures(graphics, figures, 0);
+    renderer.flush();
+    platform::graphics::write_snapshots(renderer, dir, "zelk");
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef ZELK_BATCH_PNG
+    const batch::Outcome outcome = batch::zelk_batch(args, render_png);
+#else
     const batch::Outcome outcome = batch::zelk_batch(args);
+#endif
     if (!outcome.error.empty()) std::cerr << "zelk_batch: " << outcome.error << '\n';
     if (!outcome.json.empty()) std::cout << outcome.json << '\n';
     return outcome.status;
