@@ -60,8 +60,16 @@ Assignments s5() {
 const Assignments S6 = {{"ndof", "100"},  {"quake", "0"},         {"periodic", "1"},  {"numfreq", "3"},
                         {"Tf", "[1 2 0.5]"}, {"pmax", "[1000 800 500]"}, {"phase", "[0 0.5 1]"}, {"iter", "3"}};
 
+// The modal formulation with control at growing storey counts: the cost should grow about
+// linearly with the number of storeys.
+void modal_scaling(benchmark::State& state) {
+    const std::string storeys = std::to_string(state.range(0));
+    whole_run(state, {{"ndof", storeys}, {"control", "1"}, {"Earthquake", "1"}});
+}
+
 }  // namespace
 
+BENCHMARK(modal_scaling)->Arg(125)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S1_defaults_modal_control, S1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S2_defaults_conventional_control, S2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S3_999_storeys_modal_control, S3)->Unit(benchmark::kMillisecond);
