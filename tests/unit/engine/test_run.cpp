@@ -246,3 +246,44 @@ TEST(Run, DampersAppearInTheResults) {
     // The damper's relative motion is its own displacement less its node's.
     EXPECT_NEAR_TOL(arma::abs(r.damper_rel_x[0].values).max(), r.d_tmd(0));
 }
+
+TEST(Run, ZeroWeightsGiveNoControlForce) {
+    // All modal weights 0: Q = 0, so both gains vanish (the finite-time gain here), the
+    // closed loop keeps the open-loop modes and the response equals the uncontrolled one.
+    RunInputs in = defaults(6);
+    in.numsteps = 400;
+    in.wmod = {0, 0, 0, 0};
+    in.Riccati = 0;
+    const RecordSource record = fixed_record(shaking(600), 600);
+    platform::ConsoleCapture quiet;
+    const RunResult free = run(in, record);
+    in.control = 1;
+    const RunResult controlled = run(in, record);
+    EXPECT_EQ(arma::abs(controlled.u).max(), 0.0);
+    EXPECT_NEAR_TOL(arma::mat(controlled.x_max), arma::mat(free.x_max));
+    EXPECT_NEAR_TOL(arma::mat(controlled.zeta_c), arma::mat(controlled.modes.zeta), Tolerance{1e-8, 1e-12});
+    EXPECT_NEAR_TOL(arma::mat(controlled.zeta_d), arma::mat(controlled.modes.zeta), Tolerance{1e-6, 1e-9});
+    EXPECT_NEAR_TOL(arma::mat(controlled.Tc), arma::mat(controlled.modes.period), Tolerance{1e-8, 1e-12});
+}
+
+TEST(Run, RiccatiControlDampsTheWeightedModesWithinTheForceLimit) {
+    RunInputs in = defaults(6);
+    in.numsteps = 600;
+    in.control = 1;
+    in.maxF = 40;
+    const RecordSource record = fixed_record(shaking(800), 800);
+    platform::ConsoleCapture quiet;
+    for (double modal : {1.0, 0.0}) {
+        SCOPED_TRACE(modal);
+        in.modal = modal;
+        const RunResult r = run(in, record);
+        ASSERT_EQ(r.nf, 3u);
+        // Modes 2..4 carry weights 1, 3, 5 and gain damping; the saturation limit holds.
+        for (arma::uword j = 1; j < 4; ++j) EXPECT_GT(r.zeta_c(j), r.modes.zeta(j));
+        EXPECT_LE(arma::abs(r.u).max(), 40.0);
+        EXPECT_EQ(arma::abs(r.u).max(), 40.0);
+        EXPECT_NEAR_TOL(arma::mat(r.u_max), arma::mat(arma::max(arma::abs(r.u), 1)));
+        // Closed-loop continuous and discrete damping agree closely at this step.
+        EXPECT_NEAR_TOL(arma::mat(r.zeta_d), arma::mat(r.zeta_c), Tolerance{0.05, 1e-4});
+    }
+}
