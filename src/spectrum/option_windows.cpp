@@ -9,6 +9,8 @@
 
 namespace tarskel {
 
+using namespace std::string_literals;
+
 using platform::num2str;
 using platform::scalar;
 using platform::graphics::Handle;
@@ -210,13 +212,13 @@ void tarskel_gui05(TarskelSession& s, double call) {
     for (arma::uword i = 0; i < count; ++i) {
         const auto r = static_cast<arma::uword>(v.EQ(i));
         layout::add_control(s.g, figure,
-                            {{"Style", "text"},
-                             {"Tag", "StaticText2"},
+                            {{"Style", "text"s},
+                             {"Tag", "StaticText2"s},
                              {"String", r < rows ? v.EQ_charl[r] : std::string()},
-                             {"FontName", "Fixedsys"},
+                             {"FontName", "Fixedsys"s},
                              {"FontSize", scalar(11)},
-                             {"FontWeight", "light"},
-                             {"HorizontalAlignment", "left"},
+                             {"FontWeight", "light"s},
+                             {"HorizontalAlignment", "left"s},
                              {"BackgroundColor", layout::button_colour()},
                              {"Position", arma::mat(arma::rowvec{245, 263 - 20.0 * i, 135, 14})}});
     }

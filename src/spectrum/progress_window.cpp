@@ -9,6 +9,8 @@
 
 namespace tarskel {
 
+using namespace std::string_literals;
+
 using platform::scalar;
 using platform::graphics::Graphics;
 using platform::graphics::Handle;
@@ -62,29 +64,29 @@ Handle create_waitbar(Graphics& g, double x, const std::string& title) {
     double w = 360 * points_per_pixel, h = 75 * points_per_pixel;
     arma::rowvec position{screen_w / 2 - w / 2, screen_h / 2 - h / 2, w, h};
 
-    const Handle figure = g.figure({{"Units", "points"},
+    const Handle figure = g.figure({{"Units", "points"s},
                                     {"Position", arma::mat(position)},
-                                    {"Resize", "off"},
-                                    {"CreateFcn", ""},
-                                    {"NumberTitle", "off"},
-                                    {"IntegerHandle", "off"},
-                                    {"MenuBar", "none"},
-                                    {"Tag", kTag},
-                                    {"Visible", "off"},
+                                    {"Resize", "off"s},
+                                    {"CreateFcn", ""s},
+                                    {"NumberTitle", "off"s},
+                                    {"IntegerHandle", "off"s},
+                                    {"MenuBar", "none"s},
+                                    {"Tag", std::string(kTag)},
+                                    {"Visible", "off"s},
                                     {"Colormap", arma::mat()}});
     arma::rowvec axes_position{0.05 * w, 0.3 * h, 0.9 * w, 0.2 * h};
-    const Handle axes = g.axes(figure, {{"Units", "points"},
+    const Handle axes = g.axes(figure, {{"Units", "points"s},
                                         {"Position", arma::mat(axes_position)},
                                         {"XLim", row({0, 100})},
                                         {"YLim", row({0, 1})},
-                                        {"Box", "on"},
+                                        {"Box", "on"s},
                                         {"FontSize", scalar(font_size)},
                                         {"XTick", arma::mat()},
                                         {"YTick", arma::mat()},
-                                        {"XTickMode", "manual"},
-                                        {"YTickMode", "manual"},
-                                        {"XTickLabelMode", "manual"},
-                                        {"YTickLabelMode", "manual"}});
+                                        {"XTickMode", "manual"s},
+                                        {"YTickMode", "manual"s},
+                                        {"XTickLabelMode", "manual"s},
+                                        {"YTickLabelMode", "manual"s}});
     g.set(g.get_number(axes, "Title"), "String", title);
 
     const auto [title_w, title_h] = title_extent(title, font_size);
@@ -111,14 +113,14 @@ Handle create_waitbar(Graphics& g, double x, const std::string& title) {
     const double end = bar_end(x);
     g.patch(axes, {{"XData", row({0, end, end, 0})},
                    {"YData", row({0, 0, 1, 1})},
-                   {"FaceColor", "r"},
-                   {"EdgeColor", "r"},
-                   {"EraseMode", "none"}});
+                   {"FaceColor", "r"s},
+                   {"EdgeColor", "r"s},
+                   {"EraseMode", "none"s}});
     g.line(axes, {{"XData", row({100, 0, 0, 100, 100})},
                   {"YData", row({0, 0, 1, 1, 0})},
                   {"Color", g.get(axes, "XColor")},
-                  {"EraseMode", "none"}});
-    g.set(figure, {{"HandleVisibility", "callback"}, {"Visible", "on"}});
+                  {"EraseMode", "none"s}});
+    g.set(figure, {{"HandleVisibility", "callback"s}, {"Visible", "on"s}});
     return figure;
 }
 
@@ -177,72 +179,72 @@ Handle waitbar(Graphics& g, const platform::Args& args) {
 Handle tarskel_gui06wait(TarskelSession& s) {
     auto& g = s.g;
     const BarArrays a = bar_arrays();
-    const Handle figure = g.figure({{"Units", "points"},
+    const Handle figure = g.figure({{"Units", "points"s},
                                     {"Position", row({249, 259.5, 270, 56.25})},
-                                    {"Name", "TARSKEL: Please Wait..."},
-                                    {"NumberTitle", "off"},
+                                    {"Name", "TARSKEL: Please Wait..."s},
+                                    {"NumberTitle", "off"s},
                                     {"Color", layout::panel_colour()},
                                     {"Colormap", a.mat0},
-                                    {"HandleVisibility", "callback"},
-                                    {"IntegerHandle", "off"},
-                                    {"MenuBar", "none"},
-                                    {"ToolBar", "none"},
-                                    {"Resize", "off"},
-                                    {"PaperUnits", "points"},
+                                    {"HandleVisibility", "callback"s},
+                                    {"IntegerHandle", "off"s},
+                                    {"MenuBar", "none"s},
+                                    {"ToolBar", "none"s},
+                                    {"Resize", "off"s},
+                                    {"PaperUnits", "points"s},
                                     {"PaperPosition", row({18, 180, 576, 432})},
-                                    {"Tag", kTag}});
-    platform::graphics::Properties axes_properties{{"Units", "points"},
+                                    {"Tag", std::string(kTag)}});
+    platform::graphics::Properties axes_properties{{"Units", "points"s},
                                                    {"Position", row({13.5, 16.875, 243, 13})},
-                                                   {"Box", "on"},
+                                                   {"Box", "on"s},
                                                    {"Color", layout::button_colour()},
                                                    {"CameraUpVector", row({0, 1, 0})},
                                                    {"XColor", rgb(0, 0, 0)},
                                                    {"YColor", rgb(0, 0, 0)},
                                                    {"ZColor", rgb(0, 0, 0)},
                                                    {"XLim", row({0, 100})},
-                                                   {"XLimMode", "manual"},
+                                                   {"XLimMode", "manual"s},
                                                    {"XTick", arma::mat()},
-                                                   {"XTickMode", "manual"},
-                                                   {"XTickLabelMode", "manual"},
-                                                   {"YLimMode", "manual"},
+                                                   {"XTickMode", "manual"s},
+                                                   {"XTickLabelMode", "manual"s},
+                                                   {"YLimMode", "manual"s},
                                                    {"YTick", arma::mat()},
-                                                   {"YTickMode", "manual"},
-                                                   {"YTickLabelMode", "manual"},
-                                                   {"Tag", "Axes1"}};
+                                                   {"YTickMode", "manual"s},
+                                                   {"YTickLabelMode", "manual"s},
+                                                   {"Tag", "Axes1"s}};
     if (a.mat1.n_cols == 3 && a.mat1.n_rows > 0) axes_properties.emplace_back("ColorOrder", a.mat1);
     const Handle axes = g.axes(figure, axes_properties);
-    g.set(g.get_number(axes, "Title"), {{"String", "Please Wait..."},
-                                         {"FontName", "Time"},
+    g.set(g.get_number(axes, "Title"), {{"String", "Please Wait..."s},
+                                         {"FontName", "Time"s},
                                          {"FontSize", scalar(11)},
-                                         {"FontWeight", "light"},
+                                         {"FontWeight", "light"s},
                                          {"Color", rgb(0, 0, 0)},
-                                         {"HorizontalAlignment", "center"},
-                                         {"VerticalAlignment", "bottom"},
+                                         {"HorizontalAlignment", "center"s},
+                                         {"VerticalAlignment", "bottom"s},
                                          {"Position", row({49.54, 1.43, 9.16})},
-                                         {"HandleVisibility", "off"},
-                                         {"Tag", "Axes1Text4"}});
+                                         {"HandleVisibility", "off"s},
+                                         {"Tag", "Axes1Text4"s}});
     g.patch(axes, {{"Faces", row({1, 2, 3, 4})},
                    {"Vertices", a.mat3},
                    {"VertexNormals", a.mat2},
                    {"FaceColor", rgb(64, 128, 128)},
                    {"EdgeColor", rgb(53, 53, 53)},
-                   {"EraseMode", "none"},
-                   {"Tag", "Axes1Patch1"}});
+                   {"EraseMode", "none"s},
+                   {"Tag", "Axes1Patch1"s}});
     g.line(axes, {{"XData", row({100, 0, 0, 100, 100})},
                   {"YData", row({0, 0, 1, 1, 0})},
                   {"Color", rgb(0, 0, 0)},
-                  {"EraseMode", "none"},
-                  {"Tag", "Axes1Line1"}});
-    const platform::graphics::Properties hidden_label{{"String", ""}, {"Color", rgb(0, 0, 0)}, {"HandleVisibility", "off"}};
-    g.set(g.get_number(axes, "XLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text3"},
-                                                                     {"HorizontalAlignment", "center"},
-                                                                     {"VerticalAlignment", "cap"}}));
-    g.set(g.get_number(axes, "YLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text2"},
+                  {"EraseMode", "none"s},
+                  {"Tag", "Axes1Line1"s}});
+    const platform::graphics::Properties hidden_label{{"String", ""s}, {"Color", rgb(0, 0, 0)}, {"HandleVisibility", "off"s}};
+    g.set(g.get_number(axes, "XLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text3"s},
+                                                                     {"HorizontalAlignment", "center"s},
+                                                                     {"VerticalAlignment", "cap"s}}));
+    g.set(g.get_number(axes, "YLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text2"s},
                                                                      {"Rotation", scalar(90)},
-                                                                     {"VerticalAlignment", "baseline"}}));
-    g.set(g.get_number(axes, "ZLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text1"},
-                                                                     {"HorizontalAlignment", "right"},
-                                                                     {"Visible", "off"}}));
+                                                                     {"VerticalAlignment", "baseline"s}}));
+    g.set(g.get_number(axes, "ZLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text1"s},
+                                                                     {"HorizontalAlignment", "right"s},
+                                                                     {"Visible", "off"s}}));
     g.drawnow();
     return figure;
 }

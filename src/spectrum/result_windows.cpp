@@ -9,6 +9,8 @@
 
 namespace tarskel {
 
+using namespace std::string_literals;
+
 using platform::graphics::Graphics;
 using platform::graphics::Handle;
 using platform::graphics::ObjectType;
@@ -182,7 +184,7 @@ void open_or_raise(TarskelSession& s, const ResultOption& o, int which) {
     }
     g.figure(next_figure_number(s));
     handle = g.gcf();
-    g.set(handle, {{"NumberTitle", "off"}, {"Name", std::string(o.figure_prefix) + kind.name}});
+    g.set(handle, {{"NumberTitle", "off"s}, {"Name", std::string(o.figure_prefix) + kind.name}});
     draw(s, o, kind);
 }
 

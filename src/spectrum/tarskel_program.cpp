@@ -8,6 +8,8 @@
 
 namespace tarskel {
 
+using namespace std::string_literals;
+
 using platform::Args;
 using platform::DispatchEntry;
 using platform::Outputs;
@@ -115,7 +117,7 @@ void tarskel_gui01(TarskelSession& s, double call) {
         const auto figure = g.figure(layout::input_figure("TARSKEL: Welcome", s.v.mat0));
         auto centred = [](const std::string& caption, std::initializer_list<double> position, double size) {
             return layout::with(layout::heading(caption, position),
-                                {{"FontSize", scalar(size)}, {"HorizontalAlignment", "center"}});
+                                {{"FontSize", scalar(size)}, {"HorizontalAlignment", "center"s}});
         };
         auto option = [](const std::string& caption, std::initializer_list<double> position, const char* callback) {
             return layout::push_button(caption, position, callback);

@@ -84,7 +84,7 @@ Spectra compute(const Tarskel& t, const ComputeObserver& observer) {
     if (option1) {
         const arma::uword n = whole_count(t.numdamp, "numdamp");
         if (t.damp.n_elem < n) throw platform::UsageError("damp must hold numdamp damping ratios.");
-        const arma::vec damp = arma::vectorise(t.damp).head(n);
+        const arma::vec damp = arma::vec(arma::vectorise(t.damp)).head(n);
         const arma::vec a = scaled_record(t, single_number(t.RECORD, "RECORD"), single_number(t.SCALE1, "SCALE1"));
         if (observer.started) observer.started();
         return spectra_option1(a, damp, observer.progress);

@@ -4,6 +4,8 @@
 
 namespace tarskel::layout {
 
+using namespace std::string_literals;
+
 using platform::graphics::rgb;
 
 namespace {
@@ -28,38 +30,38 @@ Value dark_text() { return rgb(62, 62, 62); }
 
 Properties input_figure(const std::string& name, const arma::mat& colormap) {
     return {{"Name", name},
-            {"NumberTitle", "off"},
-            {"MenuBar", "none"},
-            {"ToolBar", "none"},
+            {"NumberTitle", "off"s},
+            {"MenuBar", "none"s},
+            {"ToolBar", "none"s},
             {"Color", window_colour()},
             {"Colormap", colormap},
             {"Position", position_of({232, 258, 560, 438})},
-            {"PaperUnits", "points"},
+            {"PaperUnits", "points"s},
             {"PaperPosition", position_of({18, 180, 576, 432})},
-            {"Tag", "Fig1"}};
+            {"Tag", "Fig1"s}};
 }
 
 Properties frame(std::initializer_list<double> position) {
-    return {{"Style", "frame"}, {"Tag", "Frame1"}, {"BackgroundColor", panel_colour()}, {"Position", position_of(position)}};
+    return {{"Style", "frame"s}, {"Tag", "Frame1"s}, {"BackgroundColor", panel_colour()}, {"Position", position_of(position)}};
 }
 
 Properties push_button(const std::string& caption, std::initializer_list<double> position, const std::string& callback) {
-    return {{"Style", "pushbutton"},      {"Tag", "Pushbutton1"},   {"BackgroundColor", button_colour()},
-            {"FontName", "Time"},         {"FontSize", platform::scalar(10)}, {"FontWeight", "light"},
-            {"HorizontalAlignment", "left"}, {"String", caption},   {"Position", position_of(position)},
+    return {{"Style", "pushbutton"s},      {"Tag", "Pushbutton1"s},   {"BackgroundColor", button_colour()},
+            {"FontName", "Time"s},         {"FontSize", platform::scalar(10)}, {"FontWeight", "light"s},
+            {"HorizontalAlignment", "left"s}, {"String", caption},   {"Position", position_of(position)},
             {"Callback", callback}};
 }
 
 Properties heading(const std::string& caption, std::initializer_list<double> position) {
-    return {{"Style", "text"},        {"Tag", "StaticText1"},        {"BackgroundColor", panel_colour()},
-            {"FontName", "Time"},     {"FontSize", platform::scalar(11)}, {"FontWeight", "light"},
-            {"HorizontalAlignment", "left"}, {"String", caption},    {"Position", position_of(position)}};
+    return {{"Style", "text"s},        {"Tag", "StaticText1"s},        {"BackgroundColor", panel_colour()},
+            {"FontName", "Time"s},     {"FontSize", platform::scalar(11)}, {"FontWeight", "light"s},
+            {"HorizontalAlignment", "left"s}, {"String", caption},    {"Position", position_of(position)}};
 }
 
 Properties edit_box(const std::string& shown, const arma::rowvec& position) {
-    return {{"Style", "edit"},          {"Tag", "EditText1"},          {"BackgroundColor", rgb(255, 255, 255)},
-            {"FontName", "fixedsys"},   {"FontSize", platform::scalar(11)}, {"FontWeight", "light"},
-            {"HorizontalAlignment", "right"}, {"String", shown},      {"Position", arma::mat(position)}};
+    return {{"Style", "edit"s},          {"Tag", "EditText1"s},          {"BackgroundColor", rgb(255, 255, 255)},
+            {"FontName", "fixedsys"s},   {"FontSize", platform::scalar(11)}, {"FontWeight", "light"s},
+            {"HorizontalAlignment", "right"s}, {"String", shown},      {"Position", arma::mat(position)}};
 }
 
 Properties edit_box(const std::string& shown, std::initializer_list<double> position) {
@@ -67,8 +69,8 @@ Properties edit_box(const std::string& shown, std::initializer_list<double> posi
 }
 
 Properties list_box(const Value& lines, std::initializer_list<double> position) {
-    return {{"Style", "listbox"},      {"Tag", "Listbox1"},          {"BackgroundColor", rgb(255, 255, 255)},
-            {"FontName", "Fixedsys"},  {"FontSize", platform::scalar(9)}, {"FontWeight", "light"},
+    return {{"Style", "listbox"s},      {"Tag", "Listbox1"s},          {"BackgroundColor", rgb(255, 255, 255)},
+            {"FontName", "Fixedsys"s},  {"FontSize", platform::scalar(9)}, {"FontWeight", "light"s},
             {"String", lines},         {"Position", position_of(position)}};
 }
 
@@ -80,7 +82,7 @@ Properties with(Properties base, const Properties& extra) {
 std::vector<Properties> frames_back_quit(const std::string& window, bool dark_quit) {
     Properties quit = push_button("QUIT", {40, 30, 100, 25}, window + "(2)");
     if (dark_quit) quit.emplace_back("ForegroundColor", dark_text());
-    return {with(frame({20, 85, 380, 215}), {{"FontSize", platform::scalar(9)}, {"FontWeight", "light"}}),
+    return {with(frame({20, 85, 380, 215}), {{"FontSize", platform::scalar(9)}, {"FontWeight", "light"s}}),
             frame({20, 20, 380, 45}),
             with(push_button("BACK", {160, 30, 100, 25}, window + "(1)"), {{"ForegroundColor", dark_text()}}),
             quit};
@@ -89,7 +91,7 @@ std::vector<Properties> frames_back_quit(const std::string& window, bool dark_qu
 Properties done_button(const std::string& window) { return push_button("DONE", {280, 30, 100, 25}, window + "(3)"); }
 
 Handle add_control(Graphics& g, Handle figure, const Properties& description) {
-    Properties p{{"Units", "points"}};
+    Properties p{{"Units", "points"s}};
     // A list box keeps the platform's first visible row unless its description names one.
     const Value* style = find(description, "Style");
     const bool listbox = style && std::holds_alternative<std::string>(*style) &&

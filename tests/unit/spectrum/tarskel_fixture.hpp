@@ -15,6 +15,8 @@
 
 namespace testing_support {
 
+using namespace std::string_literals;
+
 using platform::graphics::Handle;
 
 class TarskelWindowsTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 #include "tolerance.hpp"
 
 using namespace tarskel;
+
+using namespace std::string_literals;
 using platform::graphics::Handle;
 using platform::graphics::ObjectType;
 using testing_support::TarskelWindowsTest;
@@ -43,7 +45,7 @@ private:
 
 class TarskelProgress : public TarskelWindowsTest {
 protected:
-    Handle patch_of(Handle figure) { return g.findobj(figure, {{"Type", "patch"}}).at(0); }
+    Handle patch_of(Handle figure) { return g.findobj(figure, {{"Type", "patch"s}}).at(0); }
     arma::mat bar(Handle figure) { return arma::vectorise(g.get_matrix(patch_of(figure), "XData")).t(); }
     platform::Outputs waitbar_call(const platform::Args& args) { return table.call("waitbar", args, 1); }
     std::string waitbar_error(const platform::Args& args) {
@@ -73,7 +75,7 @@ TEST_F(TarskelProgress, ProgressWindowTakesItsBarFromTheParameterFile) {
     const Handle patch = patch_of(w);
     EXPECT_EQ(g.get_text(patch, "Tag"), "Axes1Patch1");
     EXPECT_NEAR_TOL(g.get_matrix(patch, "Vertices"), vertices, {0, 0});
-    const Handle axes = g.findobj(w, {{"Type", "axes"}}).at(0);
+    const Handle axes = g.findobj(w, {{"Type", "axes"s}}).at(0);
     EXPECT_EQ(g.get_text(g.get_number(axes, "Title"), "String"), "Please Wait...");
     EXPECT_NEAR_TOL(g.get_matrix(axes, "XLim"), row({0, 100}), {0, 0});
 
@@ -89,7 +91,7 @@ TEST_F(TarskelProgress, WaitbarFormsAndMessages) {
     const auto created = waitbar_call({platform::scalar(0.3)});
     const Handle made = std::get<arma::mat>(created.at(0))(0);
     EXPECT_EQ(g.get_text(made, "Tag"), "TMWWaitbar");
-    const Handle made_axes = g.findobj(made, {{"Type", "axes"}}).at(0);
+    const Handle made_axes = g.findobj(made, {{"Type", "axes"s}}).at(0);
     EXPECT_EQ(g.get_text(g.get_number(made_axes, "Title"), "String"), "Waitbar");
     EXPECT_NEAR_TOL(bar(made), row({0, 30, 30, 0}), {1e-15, 1e-12});
     EXPECT_NEAR_TOL(g.get_matrix(patch_of(made), "FaceColor"), row({1, 0, 0}), {0, 0});
@@ -97,7 +99,7 @@ TEST_F(TarskelProgress, WaitbarFormsAndMessages) {
     // A text second argument: another new window with that title.
     const Handle titled = waitbar(g, {platform::scalar(0.4), std::string("Reading records")});
     EXPECT_NE(titled, made);
-    const Handle titled_axes = g.findobj(titled, {{"Type", "axes"}}).at(0);
+    const Handle titled_axes = g.findobj(titled, {{"Type", "axes"s}}).at(0);
     EXPECT_EQ(g.get_text(g.get_number(titled_axes, "Title"), "String"), "Reading records");
 
     // A handle second argument moves that window's bar, and only that one.
@@ -170,9 +172,9 @@ TEST_F(TarskelProgress, UnreadableRecordGivesTheInputWindowBack) {
 
 class TarskelResults : public TarskelWindowsTest {
 protected:
-    Handle axes_of(Handle figure) { return g.findobj(figure, {{"Type", "axes"}}).at(0); }
+    Handle axes_of(Handle figure) { return g.findobj(figure, {{"Type", "axes"s}}).at(0); }
     std::vector<Handle> lines_of(Handle figure) {
-        auto lines = g.findobj(axes_of(figure), {{"Type", "line"}});
+        auto lines = g.findobj(axes_of(figure), {{"Type", "line"s}});
         std::reverse(lines.begin(), lines.end());  // creation order
         return lines;
     }

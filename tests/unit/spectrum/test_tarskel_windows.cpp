@@ -1,9 +1,12 @@
 #include "platform/core/errors.hpp"
 #include "platform/core/matfile.hpp"
+#include "platform/core/text.hpp"
 #include "tarskel_fixture.hpp"
 #include "tolerance.hpp"
 
 using namespace tarskel;
+
+using namespace std::string_literals;
 using testing_support::TarskelWindowsTest;
 using platform::graphics::Handle;
 using platform::graphics::ObjectType;
