@@ -43,9 +43,11 @@ void move_bar(Graphics& g, Handle figure, double x) {
     const auto patch = is_figure(g, figure) ? first_of_type(g, figure, ObjectType::patch) : std::nullopt;
     const auto line = is_figure(g, figure) ? first_of_type(g, figure, ObjectType::line) : std::nullopt;
     if (!patch || !line) throw platform::UsageError("Couldn't find waitbar handles.");
+    // The patch becomes the segment from where the bar ended to where it ends now; drawn
+    // without erasing, the earlier segments stay on screen and the bar is seen to grow.
     const arma::mat xdata = g.get_matrix(*patch, "XData");
-    const double left = xdata.n_elem > 1 ? xdata(1) : 0.0;  // the bar's left edge
-    g.set(*patch, "XData", arma::mat(arma::vec{left, x, x, left}));
+    const double previous_end = xdata.n_elem > 1 ? xdata(1) : 0.0;
+    g.set(*patch, "XData", arma::mat(arma::vec{previous_end, x, x, previous_end}));
     // Drawing the frame again keeps it on top of the grown bar.
     g.set(*line, "XData", g.get_matrix(*line, "XData"));
 }

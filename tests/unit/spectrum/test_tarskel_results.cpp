@@ -79,10 +79,13 @@ TEST_F(TarskelProgress, ProgressWindowTakesItsBarFromTheParameterFile) {
     EXPECT_EQ(g.get_text(g.get_number(axes, "Title"), "String"), "Please Wait...");
     EXPECT_NEAR_TOL(g.get_matrix(axes, "XLim"), row({0, 100}), {0, 0});
 
-    // The bar moves on the 0..100 scale, clipped at both ends.
+    // The bar moves on the 0..100 scale, clipped at both ends; the patch spans the segment
+    // from the previous end to the new one.
+    double previous = 0;
     for (auto [x, end] : std::vector<std::pair<double, double>>{{0.5, 50}, {-0.2, 0}, {1.7, 100}, {0.25, 25}}) {
         waitbar_call({platform::scalar(x)});
-        EXPECT_NEAR_TOL(bar(w), row({0, end, end, 0}), {1e-15, 1e-12}) << x;
+        EXPECT_NEAR_TOL(bar(w), row({previous, end, end, previous}), {1e-15, 1e-12}) << x;
+        previous = end;
     }
 }
 
@@ -104,12 +107,12 @@ TEST_F(TarskelProgress, WaitbarFormsAndMessages) {
 
     // A handle second argument moves that window's bar, and only that one.
     waitbar(g, {platform::scalar(0.6), platform::scalar(made)});
-    EXPECT_NEAR_TOL(bar(made), row({0, 60, 60, 0}), {1e-15, 1e-12});
+    EXPECT_NEAR_TOL(bar(made), row({30, 60, 60, 30}), {1e-15, 1e-12});
     EXPECT_NEAR_TOL(bar(titled), row({0, 40, 40, 0}), {1e-15, 1e-12});
 
     // One argument moves the first tagged figure the root lists: the newest.
     waitbar(g, {platform::scalar(0.9)});
-    EXPECT_NEAR_TOL(bar(titled), row({0, 90, 90, 0}), {1e-15, 1e-12});
+    EXPECT_NEAR_TOL(bar(titled), row({40, 90, 90, 40}), {1e-15, 1e-12});
 
     EXPECT_EQ(waitbar_error({platform::scalar(0.5), platform::TextCell::row({"a"})}),
               "Two-argument syntax requires WAITBAR(X,'title') or WAITBAR(X,H)");

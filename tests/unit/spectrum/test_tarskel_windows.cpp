@@ -232,8 +232,10 @@ TEST_F(TarskelWindowsTest, OptionOneFirstWindowChecks) {
         EXPECT_NEAR_TOL(s.v.numdamp, row({c.numdamp}), {0, 0});
         EXPECT_NEAR_TOL(s.v.SCALE1, row({c.SCALE1}), {0, 0});
         EXPECT_EQ(error_windows(), c.errors);
-        // The window moves on only when nothing was refused.
-        EXPECT_EQ(g.ishandle(w), c.errors > 0);
+        // The window moves on only when nothing was refused (to the ratios window, which has
+        // no record list).
+        ASSERT_TRUE(window(kOption1Name));
+        EXPECT_EQ(controls(*window(kOption1Name), "listbox").size(), c.errors > 0 ? 1u : 0u);
         EXPECT_EQ(s.v.err(0), c.errors > 0 ? 1 : 0);
     }
 }
@@ -360,8 +362,8 @@ TEST_F(TarskelWindowsTest, ErrorWindowsShareTheFlag) {
     type(controls(w, "edit")[0], "2");
     type(controls(w, "edit")[1], "1");
     press_in(w, "DONE");
-    EXPECT_FALSE(g.ishandle(w));
     EXPECT_EQ(error_windows(), 1u);
+    EXPECT_TRUE(controls(*window(kOption1Name), "listbox").empty());
     EXPECT_EQ(controls(*window(kOption1Name), "edit").size(), 2u);
 }
 
