@@ -153,7 +153,7 @@ double next_figure_number(const TarskelSession& s) {
 }
 
 void draw(TarskelSession& s, const ResultOption& o, const FigureKind& kind) {
-    namespace helpers = platform::graphics::plot_helpers;
+    using platform::graphics::AxesLabel;
     auto& g = s.g;
     const Handle axes = g.gca();
     const arma::mat& data = s.v.*kind.data;
@@ -164,10 +164,10 @@ void draw(TarskelSession& s, const ResultOption& o, const FigureKind& kind) {
         if (kind.logarithmic) g.loglog(axes, series);
         else g.plot(axes, series);
     }
-    helpers::grid(g, "on");
-    helpers::xlabel(g, kind.xlabel);
-    helpers::ylabel(g, kind.ylabel);
-    helpers::title(g, s.v.*o.title);
+    platform::graphics::grid(g, "on");
+    platform::graphics::axes_label(g, AxesLabel::x, std::string(kind.xlabel));
+    platform::graphics::axes_label(g, AxesLabel::y, std::string(kind.ylabel));
+    platform::graphics::axes_label(g, AxesLabel::title, s.v.*o.title);
     const bool acceleration = kind.data == &Tarskel::ACCEL;
     const auto legend = lines_of(s.v.*o.legend);
     if ((!acceleration || o.legend_on_acceleration) && !series.empty() && !legend.empty())

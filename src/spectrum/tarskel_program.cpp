@@ -45,12 +45,9 @@ DispatchEntry set_entry(const std::string& name, TarskelSession& s, void (*set)(
 }  // namespace
 
 platform::DispatchTable dispatch_table(TarskelSession& s) {
-    namespace helpers = platform::graphics::plot_helpers;
     platform::DispatchTable table;
-    table.add({"ylabel", helpers::ylabel_entry(s.g), -2, 1});
-    table.add({"xlabel", helpers::xlabel_entry(s.g), -2, 1});
-    table.add({"title", helpers::title_entry(s.g), -2, 1});
-    table.add({"grid", helpers::grid_entry(s.g), 1, 0});
+    for (const char* helper : {"ylabel", "xlabel", "title", "grid"})
+        table.add(platform::graphics::plot_helper_entry(s.g, helper));
     table.add({"waitbar",
                [&s](int nargout, const Args& args) {
                    const auto figure = waitbar(s.g, args);
