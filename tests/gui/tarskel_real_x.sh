@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Drives tarskel_gui with the mouse and keyboard under a real X server: both options from the
+# welcome window to a spectrum figure, with a refused entry and its error window on the way,
+# and writes a screenshot of every window it passes into OUT_DIR.
+#
+#   xvfb-run -a -s "-screen 0 1280x1024x24" tests/gui/tarskel_real_x.sh build/bin build/snapshots/real_x
+set -euo pipefail
+bin=$1
+out=$2
+mkdir -p "$out"
+rm -f "$out"/*.png
+
+fail() { echo "tarskel_real_x: $*" >&2; exit 1; }
+
+# The X window of the figure titled exactly $1 that is not $2 (a figure number may be reused
+# by the next window of the same title).
+wait_window() {
+  local title=$1 not=${2:-none} id
+  for _ in $(seq 150); do
+    for id in $(xdotool search --onlyvisible --name "^${title//./\\.}\$" 2>/dev/null); do
+      [ "$id" != "$not" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  fail "window \"$title\" did not open"
+}
+
+wait_gone() {
+  for _ in $(seq 100); do
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "window $1 did not close"
+}
+
+# Clicks the middle of a control placed at [x y w h] points from the bottom left of the
+# window's canvas (1 point = 4/3 pixels; the canvas fills the window below any menu bar).
+click_control() {
+  local id=$1 x=$2 y=$3 w=$4 h=$5 height
+  height=$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^HEIGHT=//p')
+  local px py
+  px=$(awk -v x="$x" -v w="$w" 'BEGIN { printf "%d", (x + w / 2) * 4 / 3 }')
+  py=$(awk -v y="$y" -v h="$h" -v H="$height" 'BEGIN { printf "%d", H - (y + h / 2) * 4 / 3 }')
+  xdotool mousemove --window "$id" "$px" "$py" click 1
+  sleep 0.3
+}
+
+# Replaces the text of the edit box at [x y w h] points.
+type_into() {
+  local id=$1 text=$6
+  click_control "$id" "$2" "$3" "$4" "$5"
+  xdotool key --window "$id" ctrl+a
+  xdotool type --window "$id" --delay 30 "$text"
+  sleep 0.2
+}
+
+shot() {
+  sleep 0.4
+  import -window "$1" "$out/$2.png"
+}
+
+option1="TARSKEL: OPTION 1 - A SINGLE EARTHQUAKE AND A SET OF DAMPING RATIOS"
+option2="TARSKEL: OPTION 2 - A SET OF EARTHQUAKES AND A SINGLE DAMPING RATIO"
+
+# ---- option 1: one record, five damping ratios --------------------------------------------
+"$bin/tarskel_gui" >"$out/console_option1.txt" 2>&1 &
+pid=$!
+welcome=$(wait_window "TARSKEL: Welcome")
+shot "$welcome" 01_welcome
+click_control "$welcome" 39 99.75 340.5 30                    # OPTION 1
+first=$(wait_window "$option1")
+shot "$first" 02_option1_record_scale_count
+type_into "$first" 245 116.25 50.25 15 "12"                   # 12 damping ratios: refused
+click_control "$first" 280 30 100 25                          # DONE
+error=$(wait_window "TARSKEL: Error")
+shot "$error" 03_error_window
+click_control "$error" 90 20 90 25                            # BACK of the error window
+wait_gone "$error"
+type_into "$first" 245 116.25 50.25 15 "5"
+click_control "$first" 280 30 100 25                          # DONE
+wait_gone "$first"
+ratios=$(wait_window "$option1" "$first")
+shot "$ratios" 04_option1_damping_ratios
+click_control "$ratios" 280 30 100 25                         # DONE: the computation
+results=$(wait_window "$option1" "$ratios")
+shot "$results" 05_option1_results
+click_control "$results" 40 204 340 24                        # Spectral Displacement
+sd=$(wait_window "FIG/TARSKEL: OPTION 1 - Spectral Displacement")
+shot "$sd" 06_option1_spectral_displacement
+click_control "$results" 40 238 340 24                        # Ground Acceleration Time History
+acc=$(wait_window "FIG/TARSKEL: OPTION 1 - Acceleration Time History")
+shot "$acc" 07_option1_acceleration
+click_control "$results" 40 30 100 25                         # QUIT
+wait "$pid" || fail "tarskel_gui (option 1) ended with status $?"
+
+# ---- option 2: three records, one damping ratio -------------------------------------------
+"$bin/tarskel_gui" >"$out/console_option2.txt" 2>&1 &
+pid=$!
+welcome=$(wait_window "TARSKEL: Welcome")
+click_control "$welcome" 40 40 340 30                         # OPTION 2
+first=$(wait_window "$option2")
+shot "$first" 08_option2_damping_records
+click_control "$first" 280 30 100 25                          # DONE
+wait_gone "$first"
+scales=$(wait_window "$option2" "$first")
+shot "$scales" 09_option2_scale_factors
+click_control "$scales" 280 30 100 25                         # DONE: the computation
+results=$(wait_window "$option2" "$scales")
+shot "$results" 10_option2_results
+click_control "$results" 40 170 340 24                        # Pseudo Spectral Velocity
+psv=$(wait_window "FIG/TARSKEL: OPTION 2 - Pseudo Spectral Velocity")
+shot "$psv" 11_option2_pseudo_spectral_velocity
+click_control "$results" 40 238 340 24                        # Ground Acceleration Time History
+acc=$(wait_window "FIG/TARSKEL: OPTION 2 - Acceleration Time History")
+shot "$acc" 12_option2_acceleration
+click_control "$results" 40 30 100 25                         # QUIT
+wait "$pid" || fail "tarskel_gui (option 2) ended with status $?"
+
+grep -q "^TARSKEL$" "$out/console_option1.txt" || fail "no banner on the console"
+echo "tarskel_real_x: both options clicked through; screenshots in $out"
