@@ -1,7 +1,7 @@
 // TARSKEL on real widgets: both options clicked through from the welcome window to the
 // spectrum figures, the error window, and the progress bar as it is painted. Every window
 // and figure is written to the snapshot folder for people to look at.
-#include "../unit/spectrum/record_fixture.hpp"
+#include "../unit/spectrum/tarskel_fixture.hpp"
 #include "platform/core/console.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
@@ -26,21 +26,12 @@ using namespace std::string_literals;
 const std::string kOption1Name = "TARSKEL: OPTION 1 - A SINGLE EARTHQUAKE AND A SET OF DAMPING RATIOS";
 const std::string kOption2Name = "TARSKEL: OPTION 2 - A SET OF EARTHQUAKES AND A SINGLE DAMPING RATIO";
 
-struct TarskelGui : ::testing::Test {
-    testing_support::RecordFolder folder;
-    platform::ConsoleCapture console;
-    platform::graphics::Graphics g;
+// The session of the unit tests with the Qt renderer on top: the same program, on widgets.
+struct TarskelGui : testing_support::TarskelWindowsTest {
     platform::graphics::Renderer renderer{g};
-    tarskel::TarskelSession s{tarskel::Tarskel{}, g};
-    platform::DispatchTable table = tarskel::dispatch_table(s);
-    int quits = 0;
 
     TarskelGui() {
-        g.set_dispatch(&table);
-        g.set_quit_handler([this] { ++quits; });
         folder.write("Impval1", testing_support::test_record(2689, 31));
-        folder.write("Nridge1", testing_support::test_record(3000, 32));
-        folder.write("Pacoima1", testing_support::test_record(2086, 33));
         folder.write("Kobe", testing_support::test_record(2566, 34));
     }
 
@@ -50,18 +41,9 @@ struct TarskelGui : ::testing::Test {
     }
 
     Handle newest(const std::string& name) {
-        for (Handle f : g.allchild(g.root()))
-            if (g.get_text(f, "Name") == name) return f;
-        ADD_FAILURE() << "no window \"" << name << "\"";
-        return -1;
-    }
-
-    std::vector<Handle> controls(Handle figure, const std::string& style) {
-        std::vector<Handle> out;
-        auto kids = g.allchild(figure);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            if (g.type(*it) == ObjectType::uicontrol && g.get_text(*it, "Style") == style) out.push_back(*it);
-        return out;
+        auto w = window(name);
+        if (!w) ADD_FAILURE() << "no window \"" << name << "\"";
+        return w.value_or(-1);
     }
 
     // Clicks the real button captioned `caption` in `figure`.
@@ -97,6 +79,12 @@ struct TarskelGui : ::testing::Test {
         settle();
     }
 
+    void open_every_figure(Handle results) {
+        for (const char* button : {"Ground Acceleration Time History", "Spectral Displacement",
+                                   "Pseudo Spectral Velocity", "Spectral Velocity", "Spectral Acceleration"})
+            click(results, button);
+    }
+
     QCustomPlot* plot_of(Handle figure) {
         auto axes = g.findobj(figure, {{"Type", "axes"s}});
         return axes.empty() ? nullptr : renderer.plot(axes.at(0));
@@ -124,7 +112,7 @@ int pixels_of_colour(const QImage& image, QColor colour, int tolerance = 12) {
 }  // namespace
 
 TEST_F(TarskelGui, OptionOneClickedThroughToTheSpectra) {
-    table.call("tarskel_gui", {}, 0);
+    start();
     settle();
     snapshot("tarskel_01_welcome");
     click(newest("TARSKEL: Welcome"), "OPTION 1 - A SINGLE EARTHQUAKE AND A SET OF DAMPING RATIOS ");
@@ -153,9 +141,7 @@ TEST_F(TarskelGui, OptionOneClickedThroughToTheSpectra) {
     const Handle results = newest(kOption1Name);
     ASSERT_EQ(s.v.SD.n_rows, 3u);
     snapshot("tarskel_05_option1_results");
-    for (const char* button : {"Ground Acceleration Time History", "Spectral Displacement", "Pseudo Spectral Velocity",
-                               "Spectral Velocity", "Spectral Acceleration"})
-        click(results, button);
+    open_every_figure(results);
     QCustomPlot* sd = plot_of(s.v.fig_sd1);
     ASSERT_NE(sd, nullptr);
     EXPECT_EQ(sd->xAxis->scaleType(), QCPAxis::stLogarithmic);
@@ -166,7 +152,7 @@ TEST_F(TarskelGui, OptionOneClickedThroughToTheSpectra) {
 }
 
 TEST_F(TarskelGui, OptionTwoClickedThroughToTheSpectra) {
-    table.call("tarskel_gui", {}, 0);
+    start();
     settle();
     click(newest("TARSKEL: Welcome"), "OPTION 2 - A SET OF EARTHQUAKES AND A SINGLE DAMPING RATIO ");
     const Handle first = newest(kOption2Name);
@@ -187,9 +173,7 @@ TEST_F(TarskelGui, OptionTwoClickedThroughToTheSpectra) {
     const Handle results = newest(kOption2Name);
     ASSERT_EQ(s.v.SD.n_rows, 2u);
     snapshot("tarskel_09_option2_results");
-    for (const char* button : {"Ground Acceleration Time History", "Spectral Displacement", "Pseudo Spectral Velocity",
-                               "Spectral Velocity", "Spectral Acceleration"})
-        click(results, button);
+    open_every_figure(results);
     QCustomPlot* acc = plot_of(s.v.fig_acc2);
     ASSERT_NE(acc, nullptr);
     EXPECT_EQ(acc->legend->itemCount(), 2);
