@@ -41,6 +41,9 @@ click_control() {
   local px py
   px=$(awk -v x="$x" -v w="$w" 'BEGIN { printf "%d", (x + w / 2) * 4 / 3 }')
   py=$(awk -v y="$y" -v h="$h" -v H="$height" 'BEGIN { printf "%d", H - (y + h / 2) * 4 / 3 }')
+  # Without a window manager a newer window may lie over this one: bring it up first.
+  xdotool windowraise "$id"
+  sleep 0.1
   xdotool mousemove --window "$id" "$px" "$py" click 1
   sleep 0.3
 }
