@@ -502,6 +502,12 @@ Value Graphics::get(Handle h, std::string_view name) const {
         double f = pixels_per_unit(units);
         return arma::mat{{s(0), s(1), s(2) / f, s(3) / f}};
     }
+    if (o.type == ObjectType::axes && (key == "xlim" || key == "ylim") &&
+        std::get<std::string>(o.values.at(key + "mode")) == "auto") {
+        AxesLimits limits = auto_limits(*this, h);
+        const auto& l = key == "xlim" ? limits.x : limits.y;
+        return arma::mat{{l[0], l[1]}};
+    }
     if ((o.type == ObjectType::root || o.type == ObjectType::figure) && key.starts_with("default") &&
         key.size() > 7) {
         std::string rest = key.substr(7);

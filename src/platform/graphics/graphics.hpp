@@ -241,6 +241,22 @@ private:
     double fractional_counter_ = 0;
 };
 
+// The limits an axes shows for its data when its limit mode is auto: the data range widened
+// to round tick steps on a linear axis, to whole decades on a logarithmic one (values that are
+// not positive are left out there). Lines and patches count; an axes without data gets [0 1].
+struct AxesLimits {
+    std::array<double, 2> x{0, 1};
+    std::array<double, 2> y{0, 1};
+};
+AxesLimits auto_limits(const Graphics& graphics, Handle axes);
+// One axis: rounds [low, high] out to the smallest step of 1, 2 or 5 times a power of ten that
+// needs at most ten steps, or to decades when `logarithmic`.
+std::array<double, 2> nice_limits(double low, double high, bool logarithmic);
+
+// The plotted data of a figure as CSV text: a header line "axes,line,label,x,y", then one row
+// per point of every line of every axes, axes and lines numbered from 1 in creation order.
+std::string plotted_data_csv(const Graphics& graphics, Handle figure);
+
 // The canonical spelling of a property name for an object type ("backgroundcolor" ->
 // "BackgroundColor"); nullopt when the type has no such property.
 std::optional<std::string> canonical_property(ObjectType type, std::string_view name);

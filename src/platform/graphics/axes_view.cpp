@@ -1,0 +1,254 @@
+#include "platform/graphics/axes_view.hpp"
+
+#include "platform/core/text.hpp"
+#include "platform/graphics/qt_style.hpp"
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace platform::graphics {
+namespace {
+
+Qt::PenStyle pen_style(const std::string& line) {
+    if (line == "--") return Qt::DashLine;
+    if (line == ":") return Qt::DotLine;
+    if (line == "-.") return Qt::DashDotLine;
+    if (line == "none") return Qt::NoPen;
+    return Qt::SolidLine;
+}
+
+QCPScatterStyle::ScatterShape marker_shape(const std::string& marker) {
+    static const std::pair<const char*, QCPScatterStyle::ScatterShape> shapes[] = {
+        {"*", QCPScatterStyle::ssStar},     {"+", QCPScatterStyle::ssPlus},
+        {"s", QCPScatterStyle::ssSquare},   {"o", QCPScatterStyle::ssCircle},
+        {".", QCPScatterStyle::ssDisc},     {"x", QCPScatterStyle::ssCross},
+        {"d", QCPScatterStyle::ssDiamond},  {"^", QCPScatterStyle::ssTriangle},
+        {"v", QCPScatterStyle::ssTriangleInverted}, {"<", QCPScatterStyle::ssTriangle},
+        {">", QCPScatterStyle::ssTriangle}, {"p", QCPScatterStyle::ssStar},
+        {"h", QCPScatterStyle::ssStar},
+    };
+    for (const auto& [name, shape] : shapes)
+        if (marker == name) return shape;
+    return QCPScatterStyle::ssNone;
+}
+
+// Runs of consecutive points that can be drawn: finite, and positive on a logarithmic axis.
+std::vector<std::pair<QVector<double>, QVector<double>>> drawable_runs(const arma::mat& x, const arma::mat& y,
+                                                                       bool log_x, bool log_y) {
+    std::vector<std::pair<QVector<double>, QVector<double>>> runs;
+    bool open = false;
+    for (arma::uword i = 0; i < std::min(x.n_elem, y.n_elem); ++i) {
+        bool ok = std::isfinite(x(i)) && std::isfinite(y(i)) && !(log_x && x(i) <= 0) && !(log_y && y(i) <= 0);
+        if (!ok) {
+            open = false;
+            continue;
+        }
+        if (!open) runs.emplace_back();
+        open = true;
+        runs.back().first.push_back(x(i));
+        runs.back().second.push_back(y(i));
+    }
+    return runs;
+}
+
+void style_axis(const Graphics& g, Handle ax, QCPAxis* axis, const char* letter, bool visible) {
+    std::string a(letter);
+    QColor color = to_qcolor(g.get(ax, a + "Color"));
+    QPen pen(color);
+    axis->setBasePen(pen);
+    axis->setTickPen(pen);
+    axis->setSubTickPen(pen);
+    axis->setTickLabelColor(color);
+    axis->setLabelColor(color);
+    QFont font = object_font(g, ax);
+    axis->setTickLabelFont(font);
+    axis->setVisible(visible);
+    bool log = g.get_text(ax, a + "Scale") == "log";
+    axis->setScaleType(log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    arma::mat ticks = g.get_matrix(ax, a + "Tick");
+    if (g.get_text(ax, a + "TickMode") == "manual") {
+        auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+        for (double t : ticks)
+            if (!(log && t <= 0)) ticker->addTick(t, QString::fromStdString(platform::num2str(t)));
+        axis->setTicker(ticker);
+        axis->setSubTicks(false);
+    } else if (log) {
+        auto ticker = QSharedPointer<QCPAxisTickerLog>::create();
+        ticker->setLogBase(10);
+        ticker->setSubTickCount(8);
+        axis->setTicker(ticker);
+        axis->setNumberFormat("gb");
+        axis->setNumberPrecision(0);
+        axis->setSubTicks(true);
+    } else {
+        axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+        axis->setNumberFormat("gb");
+        axis->setNumberPrecision(6);
+        axis->setSubTicks(false);
+    }
+    arma::mat lim = g.get_matrix(ax, a + "Lim");
+    axis->setRange(lim(0), lim(1));
+    axis->grid()->setVisible(visible && g.is_on(ax, a + "Grid"));
+    axis->grid()->setPen(QPen(QColor(0, 0, 0, 90), 0, Qt::DotLine));
+    axis->grid()->setSubGridVisible(false);
+    axis->grid()->setZeroLinePen(Qt::NoPen);
+}
+
+// The box: the top and right axes mirror the ticks without labels.
+void style_mirror(QCPAxis* mirror, const QCPAxis* main, bool visible) {
+    mirror->setVisible(visible);
+    mirror->setScaleType(main->scaleType());
+    mirror->setTicker(main->ticker());
+    mirror->setRange(main->range());
+    mirror->setTickLabels(false);
+    mirror->setBasePen(main->basePen());
+    mirror->setTickPen(main->tickPen());
+    mirror->setSubTicks(main->subTicks());
+    mirror->setSubTickPen(main->subTickPen());
+    mirror->grid()->setVisible(false);
+}
+
+void set_axis_label(const Graphics& g, Handle label, QCPAxis* axis) {
+    axis->setLabel(QString::fromStdString(g.get_text(label, "String")));
+    axis->setLabelFont(object_font(g, label));
+    axis->setLabelColor(to_qcolor(g.get(label, "Color")));
+}
+
+Qt::Alignment text_alignment(const Graphics& g, Handle t) {
+    std::string h = g.get_text(t, "HorizontalAlignment"), v = g.get_text(t, "VerticalAlignment");
+    Qt::Alignment a = h == "center" ? Qt::AlignHCenter : h == "right" ? Qt::AlignRight : Qt::AlignLeft;
+    a |= v == "top" || v == "cap" ? Qt::AlignTop : v == "middle" ? Qt::AlignVCenter : Qt::AlignBottom;
+    return a;
+}
+
+void add_text(const Graphics& g, Handle t, QCustomPlot& plot) {
+    if (!g.is_on(t, "Visible")) return;
+    auto* item = new QCPItemText(&plot);  // the plot owns its items
+    auto lines = g.get_lines(t, "String");
+    QStringList text;
+    for (const auto& l : lines) text << QString::fromStdString(l);
+    item->setText(text.join('\n'));
+    item->setFont(object_font(g, t));
+    item->setColor(to_qcolor(g.get(t, "Color")));
+    item->setRotation(-g.get_number(t, "Rotation"));
+    item->setPositionAlignment(text_alignment(g, t));
+    item->setClipToAxisRect(false);
+    arma::mat p = g.get_matrix(t, "Position");
+    item->position->setType(QCPItemPosition::ptPlotCoords);
+    item->position->setCoords(p.n_elem > 0 ? p(0) : 0, p.n_elem > 1 ? p(1) : 0);
+}
+
+}  // namespace
+
+void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot) {
+    plot.clearPlottables();
+    plot.clearItems();
+    plot.setBackground(QBrush(Qt::NoBrush));
+    plot.setAutoAddPlottableToLegend(false);
+    plot.legend->clearItems();
+
+    QCPAxisRect* rect = plot.axisRect();
+    PixelRect px = g.pixel_position(ax);
+    int w = plot.width(), h = plot.height();
+    rect->setAutoMargins(QCP::msNone);
+    int left = int(std::lround(px[0])), bottom = int(std::lround(px[1]));
+    int right = w - left - int(std::lround(px[2])), top = h - bottom - int(std::lround(px[3]));
+    rect->setMargins(QMargins(left, top, right, bottom));
+
+    bool visible = g.is_on(ax, "Visible");
+    Value color = g.get(ax, "Color");
+    rect->setBackground(visible ? QBrush(to_qcolor(color)) : QBrush(Qt::NoBrush));
+    style_axis(g, ax, plot.xAxis, "X", visible);
+    style_axis(g, ax, plot.yAxis, "Y", visible);
+    bool box = visible && g.is_on(ax, "Box");
+    style_mirror(plot.xAxis2, plot.xAxis, box);
+    style_mirror(plot.yAxis2, plot.yAxis, box);
+
+    bool log_x = g.get_text(ax, "XScale") == "log", log_y = g.get_text(ax, "YScale") == "log";
+    Handle title = g.get_number(ax, "Title");
+    set_axis_label(g, g.get_number(ax, "XLabel"), plot.xAxis);
+    set_axis_label(g, g.get_number(ax, "YLabel"), plot.yAxis);
+    if (!visible) {
+        plot.xAxis->setLabel(QString());
+        plot.yAxis->setLabel(QString());
+    }
+
+    auto legend_lines = g.get_lines(ax, "LegendString");
+    std::size_t line_index = 0;
+    auto children = g.allchild(ax);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        Handle c = *it;
+        ObjectType type = g.type(c);
+        if (type == ObjectType::text) {
+            if (c != title && c != g.get_number(ax, "XLabel") && c != g.get_number(ax, "YLabel") &&
+                c != g.get_number(ax, "ZLabel"))
+                add_text(g, c, plot);
+            continue;
+        }
+        if (type != ObjectType::line && type != ObjectType::patch) continue;
+        std::size_t my_index = type == ObjectType::line ? line_index++ : std::size_t(-1);
+        if (!g.is_on(c, "Visible")) continue;
+        QPen pen;
+        QBrush brush(Qt::NoBrush);
+        QCPScatterStyle scatter;
+        arma::mat x = g.get_matrix(c, "XData"), y = g.get_matrix(c, "YData");
+        if (type == ObjectType::line) {
+            pen = QPen(to_qcolor(g.get(c, "Color")), std::max(1.0, g.get_number(c, "LineWidth") * 96 / 72),
+                       pen_style(g.get_text(c, "LineStyle")));
+            auto shape = marker_shape(g.get_text(c, "Marker"));
+            if (shape != QCPScatterStyle::ssNone)
+                scatter = QCPScatterStyle(shape, pen.color(), g.get_number(c, "MarkerSize") * 96 / 72);
+        } else {
+            Value edge = g.get(c, "EdgeColor"), face = g.get(c, "FaceColor");
+            pen = std::holds_alternative<std::string>(edge) ? QPen(Qt::NoPen) : QPen(to_qcolor(edge));
+            if (!std::holds_alternative<std::string>(face)) brush = QBrush(to_qcolor(face));
+            if (x.n_elem > 0) {  // a closed outline
+                x = arma::join_cols(arma::vectorise(x), arma::vec{x(0)});
+                y = arma::join_cols(arma::vectorise(y), arma::vec{y(0)});
+            }
+        }
+        bool first_run = true;
+        for (auto& [rx, ry] : drawable_runs(x, y, log_x, log_y)) {
+            auto* curve = new QCPCurve(plot.xAxis, plot.yAxis);  // the plot owns its plottables
+            curve->setData(rx, ry);
+            curve->setPen(pen);
+            curve->setBrush(brush);
+            curve->setScatterStyle(scatter);
+            if (pen.style() == Qt::NoPen) curve->setLineStyle(QCPCurve::lsNone);
+            if (first_run && my_index < legend_lines.size()) {
+                curve->setName(QString::fromStdString(legend_lines[my_index]));
+                curve->addToLegend();
+            }
+            first_run = false;
+        }
+    }
+
+    plot.legend->setVisible(!legend_lines.empty() && plot.legend->itemCount() > 0);
+    if (plot.legend->visible()) {
+        QFont font = object_font(g, ax);
+        plot.legend->setFont(font);
+        int location = int(g.get_number(ax, "LegendLocation"));
+        Qt::Alignment align = location == 2   ? Qt::AlignTop | Qt::AlignLeft
+                              : location == 3 ? Qt::AlignBottom | Qt::AlignLeft
+                              : location == 4 ? Qt::AlignBottom | Qt::AlignRight
+                                              : Qt::AlignTop | Qt::AlignRight;
+        rect->insetLayout()->setInsetAlignment(0, align);
+    }
+
+    std::string title_text = g.get_text(title, "String");
+    if (!title_text.empty() && g.is_on(title, "Visible")) {
+        auto* item = new QCPItemText(&plot);
+        item->setText(QString::fromStdString(title_text));
+        item->setFont(object_font(g, title));
+        item->setColor(to_qcolor(g.get(title, "Color")));
+        item->setClipToAxisRect(false);
+        item->position->setType(QCPItemPosition::ptAxisRectRatio);
+        item->position->setCoords(0.5, 0);
+        item->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        item->setPadding(QMargins(0, 0, 0, 4));
+    }
+    plot.replot();
+}
+
+}  // namespace platform::graphics

@@ -1,0 +1,62 @@
+#pragma once
+// The top-level window of one figure: a canvas of the figure's size and, unless the figure
+// switches them off, a menu bar and a tool bar to save, export, zoom, pan and reset the view.
+#include "platform/graphics/graphics.hpp"
+
+#include <QMainWindow>
+
+class QAction;
+class QToolBar;
+
+namespace platform::graphics {
+
+class Renderer;
+
+enum class PlotMode { none, zoom, pan };
+
+class FigureWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    FigureWindow(Renderer& renderer, Handle figure);
+
+    QWidget* canvas() const { return canvas_; }
+    Handle handle() const { return figure_; }
+    // Shows or removes the menu bar and the tool bar.
+    void set_chrome(bool menu_bar, bool tool_bar);
+    bool has_menu_bar() const { return menu_on_; }
+    bool has_tool_bar() const { return toolbar_ != nullptr; }
+    // Height the menu bar and the tool bar take above the canvas.
+    int chrome_height() const;
+    // The figure's actions by name ("Save as PNG...", "Export data as CSV...", "Zoom", "Pan",
+    // "Reset view"); nullptr when unknown.
+    QAction* action(const QString& text) const;
+
+    void set_plot_mode(PlotMode mode);
+    PlotMode plot_mode() const { return mode_; }
+    void reset_view();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build_actions();
+    void save_with_dialog(const QString& suffix, const QString& filter);
+    void export_with_dialog();
+
+    Renderer& renderer_;
+    Handle figure_;
+    QWidget* canvas_;
+    QToolBar* toolbar_ = nullptr;
+    bool menu_on_ = false;
+    std::vector<QAction*> actions_;
+    PlotMode mode_ = PlotMode::none;
+};
+
+// Writes the figure's canvas as PNG, PDF or SVG (by the file name's suffix). False when the
+// suffix is none of these or the file cannot be written.
+bool save_figure(Renderer& renderer, Handle figure, const QString& path);
+// Writes plotted_data_csv of the figure. False when the file cannot be written.
+bool export_figure_csv(const Graphics& graphics, Handle figure, const QString& path);
+
+}  // namespace platform::graphics

@@ -1,0 +1,451 @@
+#include "platform/graphics/renderer.hpp"
+
+#include "platform/core/text.hpp"
+#include "platform/graphics/axes_view.hpp"
+#include "platform/graphics/figure_window.hpp"
+#include "platform/graphics/qt_style.hpp"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cmath>
+
+namespace platform::graphics {
+namespace {
+
+int px(double v) { return int(std::lround(v)); }
+
+// Widget updates made for the model must not come back as user actions.
+struct Applying {
+    bool& flag;
+    bool previous;
+    explicit Applying(bool& f) : flag(f), previous(f) { flag = true; }
+    ~Applying() { flag = previous; }
+};
+
+Qt::Alignment horizontal(const std::string& a) {
+    return a == "left" ? Qt::AlignLeft : a == "right" ? Qt::AlignRight : Qt::AlignHCenter;
+}
+
+// Selected rows (1-based) of a list box from its Value.
+std::vector<int> selected_rows(const arma::mat& value) {
+    std::vector<int> rows;
+    for (double v : value)
+        if (std::isfinite(v) && v >= 1 && v == std::floor(v)) rows.push_back(int(v));
+    return rows;
+}
+
+}  // namespace
+
+std::string figure_title(const Graphics& g, Handle figure) {
+    std::string name = g.get_text(figure, "Name");
+    bool integer = figure == std::floor(figure) && figure > 0;
+    if (!g.is_on(figure, "NumberTitle") || !integer) return name;
+    std::string number = "Figure " + platform::num2str(figure);
+    return name.empty() ? number : number + ": " + name;
+}
+
+Renderer::Renderer(Graphics& graphics) : graphics_(graphics) {
+    // One look on every platform, so colours set by the programs show as set.
+    if (auto* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = screen->geometry();
+        graphics_.set_screen_size(r.width(), r.height());
+    }
+    graphics_.set_observer(this);
+    std::vector<Handle> figures = graphics_.figures();
+    for (auto it = figures.rbegin(); it != figures.rend(); ++it) {
+        build_figure(*it);
+        std::vector<Handle> pending = graphics_.allchild(*it);
+        for (auto c = pending.rbegin(); c != pending.rend(); ++c) {
+            if (graphics_.type(*c) == ObjectType::uicontrol) build_control(*c);
+            if (graphics_.type(*c) == ObjectType::axes) build_axes(*c);
+        }
+    }
+}
+
+Renderer::~Renderer() {
+    graphics_.set_observer(nullptr);
+    for (auto& box : error_boxes_) delete box.data();
+    for (auto& [h, w] : figures_) delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+FigureWindow* Renderer::figure_window(Handle figure) const {
+    auto it = figures_.find(figure);
+    return it == figures_.end() ? nullptr : it->second.data();
+}
+
+QWidget* Renderer::window(Handle figure) const { return figure_window(figure); }
+
+QWidget* Renderer::widget(Handle control) const {
+    auto it = controls_.find(control);
+    return it == controls_.end() ? nullptr : it->second.data();
+}
+
+QCustomPlot* Renderer::plot(Handle axes) const {
+    auto it = plots_.find(axes);
+    return it == plots_.end() ? nullptr : it->second.data();
+}
+
+std::vector<QMessageBox*> Renderer::error_boxes() const {
+    std::vector<QMessageBox*> out;
+    for (const auto& b : error_boxes_)
+        if (b) out.push_back(b.data());
+    return out;
+}
+
+// --- figures -----------------------------------------------------------------------------------
+void Renderer::build_figure(Handle h) {
+    auto* window = new FigureWindow(*this, h);  // deleted in object_deleting or the destructor
+    figures_[h] = window;
+    apply_figure(h, "");
+}
+
+void Renderer::apply_figure(Handle h, std::string_view property) {
+    FigureWindow* w = figure_window(h);
+    if (!w) return;
+    Applying guard(applying_);
+    auto is = [&](const char* name) { return property.empty() || property == name; };
+    if (is("Name") || is("NumberTitle")) w->setWindowTitle(QString::fromStdString(figure_title(graphics_, h)));
+    if (is("Color")) {
+        QPalette pal = w->canvas()->palette();
+        pal.setColor(QPalette::Window, to_qcolor(graphics_.get(h, "Color")));
+        w->canvas()->setPalette(pal);
+    }
+    if (is("MenuBar") || is("ToolBar") || is("Position") || is("Units") || is("Resize")) {
+        bool menu = graphics_.get_text(h, "MenuBar") != "none";
+        std::string tool = graphics_.get_text(h, "ToolBar");
+        w->set_chrome(menu, tool == "figure" || (tool == "auto" && menu));
+        PixelRect r = graphics_.pixel_position(h);
+        arma::mat screen = graphics_.get_matrix(graphics_.root(), "ScreenSize");
+        double screen_pixels = screen(3) * (graphics_.get_text(graphics_.root(), "Units") == "pixels"
+                                                ? 1.0
+                                                : Graphics::pixels_per_unit(graphics_.get_text(graphics_.root(), "Units")));
+        int chrome = w->chrome_height();
+        int width = std::max(1, px(r[2])), height = std::max(1, px(r[3]));
+        int top = px(screen_pixels - r[1] - r[3]) - chrome;
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->setGeometry(px(r[0]), top, width, height + chrome);
+        if (!graphics_.is_on(h, "Resize")) w->setFixedSize(width, height + chrome);
+        place_children(h);
+    }
+    if (is("Visible")) w->setVisible(graphics_.is_on(h, "Visible"));
+}
+
+void Renderer::place_children(Handle figure) {
+    for (Handle c : graphics_.allchild(figure)) {
+        if (graphics_.type(c) == ObjectType::uicontrol) place_control(c);
+        if (graphics_.type(c) == ObjectType::axes) mark_plot_dirty(c);
+    }
+}
+
+void Renderer::user_closed(Handle figure) {
+    if (graphics_.ishandle(figure)) graphics_.close(figure);
+}
+
+void Renderer::user_resized(Handle figure, int width, int height) {
+    if (applying_ || !graphics_.ishandle(figure)) return;
+    PixelRect r = graphics_.pixel_position(figure);
+    if (px(r[2]) == width && px(r[3]) == height) return;
+    // The top edge stays where it is on screen, as a window frame resizes.
+    double bottom = r[1] + r[3] - height;
+    std::string units = graphics_.get_text(figure, "Units");
+    double f = units == "normalized" ? 0 : Graphics::pixels_per_unit(units);
+    if (f == 0) {
+        arma::mat s = graphics_.get_matrix(graphics_.root(), "ScreenSize");
+        graphics_.user_action(figure, "Position",
+                              row({r[0] / s(2), bottom / s(3), width / s(2), height / s(3)}), false);
+    } else {
+        graphics_.user_action(figure, "Position", row({r[0] / f, bottom / f, width / f, height / f}), false);
+    }
+}
+
+// --- controls ----------------------------------------------------------------------------------
+void Renderer::build_control(Handle h) {
+    FigureWindow* fw = figure_window(graphics_.parent(h));
+    if (!fw) return;
+    QWidget* canvas = fw->canvas();
+    std::string style = graphics_.get_text(h, "Style");
+    QWidget* w = nullptr;  // owned by the canvas
+    if (style == "text") {
+        auto* label = new QLabel(canvas);
+        label->setWordWrap(true);
+        w = label;
+    } else if (style == "edit") {
+        w = new QLineEdit(canvas);
+    } else if (style == "frame") {
+        auto* frame = new QFrame(canvas);
+        frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        w = frame;
+    } else if (style == "checkbox") {
+        w = new QCheckBox(canvas);
+    } else if (style == "radiobutton") {
+        auto* radio = new QRadioButton(canvas);
+        radio->setAutoExclusive(false);  // the programs set the other buttons' values
+        w = radio;
+    } else if (style == "listbox") {
+        w = new QListWidget(canvas);
+    } else {
+        w = new QPushButton(canvas);
+    }
+    w->setProperty("graphicsHandle", h);
+    controls_[h] = w;
+    connect_control(h, w);
+    apply_control(h, "");
+    w->raise();  // later controls lie on top of earlier ones
+}
+
+void Renderer::connect_control(Handle h, QWidget* w) {
+    Graphics& g = graphics_;
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        connect(b, &QPushButton::clicked, this, [this, h, &g] {
+            if (!applying_) g.user_action(h, "", Value(), true);
+        });
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {  // check box, radio button
+        connect(b, &QAbstractButton::clicked, this, [this, h, &g](bool checked) {
+            if (applying_ || !g.ishandle(h)) return;
+            g.user_action(h, "Value", scalar(g.get_number(h, checked ? "Max" : "Min")), true);
+        });
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        // The text is stored as it is typed, so a button pressed next reads it; the callback
+        // runs once the entry is finished (Return or leaving the box).
+        connect(e, &QLineEdit::textEdited, this, [this, h, &g, e](const QString& text) {
+            if (applying_ || !g.ishandle(h)) return;
+            e->setProperty("editedSinceCallback", true);
+            g.user_action(h, "String", text.toStdString(), false);
+        });
+        connect(e, &QLineEdit::editingFinished, this, [this, h, &g, e] {
+            if (applying_ || !g.ishandle(h) || !e->property("editedSinceCallback").toBool()) return;
+            e->setProperty("editedSinceCallback", false);
+            g.user_action(h, "String", e->text().toStdString(), true);
+        });
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        connect(l, &QListWidget::itemSelectionChanged, this, [this, h, &g, l] {
+            if (applying_ || !g.ishandle(h)) return;
+            std::vector<double> rows;
+            for (int i = 0; i < l->count(); ++i)
+                if (l->item(i)->isSelected()) rows.push_back(i + 1);
+            g.user_action(h, "Value", arma::mat(arma::rowvec(rows)), true);
+        });
+    }
+}
+
+void Renderer::place_control(Handle h) {
+    QWidget* w = widget(h);
+    if (!w || !w->parentWidget()) return;
+    PixelRect r = graphics_.pixel_position(h);
+    int canvas_height = w->parentWidget()->height();
+    w->setGeometry(px(r[0]), px(canvas_height - r[1] - r[3]), std::max(0, px(r[2])), std::max(0, px(r[3])));
+}
+
+void Renderer::apply_control(Handle h, std::string_view property) {
+    QWidget* w = widget(h);
+    if (!w) return;
+    if (property == "Style") {  // another kind of widget
+        controls_.erase(h);
+        w->hide();
+        w->deleteLater();
+        build_control(h);
+        return;
+    }
+    Applying guard(applying_);
+    const Graphics& g = graphics_;
+    QColor background = to_qcolor(g.get(h, "BackgroundColor"));
+    QColor foreground = to_qcolor(g.get(h, "ForegroundColor"));
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) pal.setColor(role, background);
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) pal.setColor(role, foreground);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    w->setFont(object_font(g, h));
+    std::string enable = g.get_text(h, "Enable");
+    w->setEnabled(enable != "off");
+    Qt::Alignment align = horizontal(g.get_text(h, "HorizontalAlignment"));
+    QString text = QString::fromStdString(g.get_text(h, "String"));
+
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        QStringList lines;
+        for (const auto& l : g.get_lines(h, "String")) lines << QString::fromStdString(l);
+        label->setText(lines.join('\n'));
+        label->setAlignment(align | Qt::AlignTop);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (edit->text() != text) edit->setText(text);
+        edit->setAlignment(align | Qt::AlignVCenter);
+        edit->setReadOnly(enable == "inactive");
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+        QStringList items;
+        for (const auto& l : g.get_lines(h, "String")) items << QString::fromStdString(l);
+        bool same = list->count() == items.size();
+        for (int i = 0; same && i < items.size(); ++i) same = list->item(i)->text() == items[i];
+        if (!same) {
+            list->clear();
+            list->addItems(items);
+        }
+        bool multiple = g.get_number(h, "Max") - g.get_number(h, "Min") > 1;
+        list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+        list->clearSelection();
+        for (int row : selected_rows(g.get_matrix(h, "Value")))
+            if (row <= list->count()) list->item(row - 1)->setSelected(true);
+        int top = int(g.get_number(h, "ListboxTop"));
+        if (top >= 1 && top <= list->count()) list->scrollToItem(list->item(top - 1), QAbstractItemView::PositionAtTop);
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        button->setText(text);
+    } else if (auto* check = qobject_cast<QAbstractButton*>(w)) {
+        check->setText(text);
+        check->setChecked(g.get_number(h, "Value") == g.get_number(h, "Max"));
+    }
+    place_control(h);
+    w->setVisible(g.is_on(h, "Visible"));
+}
+
+// --- axes --------------------------------------------------------------------------------------
+void Renderer::build_axes(Handle h) {
+    FigureWindow* fw = figure_window(graphics_.parent(h));
+    if (!fw) return;
+    auto* plot = new QCustomPlot(fw->canvas());  // owned by the canvas
+    plot->setAttribute(Qt::WA_TransparentForMouseEvents, fw->plot_mode() == PlotMode::none);
+    plot->setGeometry(fw->canvas()->rect());
+    plot->lower();  // controls always lie above plots
+    plots_[h] = plot;
+    plot->show();
+    mark_plot_dirty(h);
+}
+
+void Renderer::mark_plot_dirty(Handle axes) {
+    dirty_plots_.insert(axes);
+    schedule_flush();
+}
+
+void Renderer::schedule_flush() {
+    if (flush_scheduled_) return;
+    flush_scheduled_ = true;
+    QTimer::singleShot(0, this, [this] { flush(); });
+}
+
+void Renderer::flush() {
+    flush_scheduled_ = false;
+    std::set<Handle> dirty;
+    dirty.swap(dirty_plots_);
+    for (Handle ax : dirty) {
+        QCustomPlot* p = plot(ax);
+        if (!p || !graphics_.ishandle(ax)) continue;
+        if (p->parentWidget()) p->setGeometry(p->parentWidget()->rect());
+        draw_axes(graphics_, ax, *p);
+    }
+}
+
+// --- observer ----------------------------------------------------------------------------------
+void Renderer::object_created(Handle h) {
+    switch (graphics_.type(h)) {
+        case ObjectType::figure: build_figure(h); break;
+        case ObjectType::uicontrol: build_control(h); break;
+        case ObjectType::axes: build_axes(h); break;
+        case ObjectType::line:
+        case ObjectType::patch:
+        case ObjectType::text: mark_plot_dirty(graphics_.parent(h)); break;
+        case ObjectType::root: break;
+    }
+}
+
+void Renderer::property_changed(Handle h, std::string_view property) {
+    switch (graphics_.type(h)) {
+        case ObjectType::figure: apply_figure(h, property); break;
+        case ObjectType::uicontrol: apply_control(h, property); break;
+        case ObjectType::axes: mark_plot_dirty(h); break;
+        case ObjectType::line:
+        case ObjectType::patch:
+        case ObjectType::text: mark_plot_dirty(graphics_.parent(h)); break;
+        case ObjectType::root: break;
+    }
+}
+
+void Renderer::object_deleting(Handle h) {
+    ObjectType type = graphics_.type(h);
+    if (type == ObjectType::line || type == ObjectType::patch || type == ObjectType::text) {
+        mark_plot_dirty(graphics_.parent(h));
+        return;
+    }
+    // Forget the widgets of the subtree; the figure window takes its children along. Deletion
+    // waits for the event loop: the widget whose callback closes its own window is still busy.
+    std::vector<Handle> subtree{h};
+    for (std::size_t i = 0; i < subtree.size(); ++i)
+        for (Handle c : graphics_.allchild(subtree[i])) subtree.push_back(c);
+    for (Handle d : subtree) {
+        if (auto it = controls_.find(d); it != controls_.end()) {
+            if (type != ObjectType::figure && it->second) {
+                it->second->hide();
+                it->second->deleteLater();
+            }
+            controls_.erase(it);
+        }
+        if (auto it = plots_.find(d); it != plots_.end()) {
+            if (type != ObjectType::figure && it->second) {
+                it->second->hide();
+                it->second->deleteLater();
+            }
+            plots_.erase(it);
+        }
+        dirty_plots_.erase(d);
+    }
+    if (auto it = figures_.find(h); it != figures_.end()) {
+        if (it->second) {
+            it->second->hide();
+            it->second->deleteLater();
+        }
+        figures_.erase(it);
+        QTimer::singleShot(0, this, [this] { check_no_figures(); });
+    }
+}
+
+void Renderer::check_no_figures() {
+    if (waiting_ && graphics_.figures().empty()) waiting_->quit();
+}
+
+void Renderer::figure_raised(Handle h) {
+    if (FigureWindow* w = figure_window(h)) {
+        if (graphics_.is_on(h, "Visible")) w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void Renderer::callback_failed(std::string_view message) {
+    // Non-blocking: the program stays usable while the message is shown.
+    auto* box = new QMessageBox(QMessageBox::Warning, "Error", QString::fromStdString(std::string(message)),
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    error_boxes_.emplace_back(box);
+}
+
+void Renderer::draw_now() {
+    flush();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Renderer::run_until_no_figures() {
+    if (graphics_.figures().empty()) return;
+    QEventLoop loop;
+    waiting_ = &loop;
+    loop.exec();
+    waiting_ = nullptr;
+}
+
+}  // namespace platform::graphics

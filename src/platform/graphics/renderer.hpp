@@ -1,0 +1,91 @@
+#pragma once
+// The Qt realisation of the graphics model. A figure is a top-level window whose canvas has
+// the size of its Position; controls are widgets placed on the canvas; an axes is a
+// QCustomPlot laid over the canvas with its plot box at the axes' Position. The renderer only
+// observes the model: every user action goes back through Graphics::user_action (set the
+// property, then activate), and a window closed by the user is closed in the model.
+#include "platform/graphics/graphics.hpp"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class QCustomPlot;
+class QEventLoop;
+class QMessageBox;
+class QWidget;
+
+namespace platform::graphics {
+
+class FigureWindow;
+
+class Renderer : public QObject, public Observer {
+    Q_OBJECT
+public:
+    // Needs a QApplication. Attaches itself to the model and shows the figures it already has.
+    explicit Renderer(Graphics& graphics);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    Graphics& graphics() { return graphics_; }
+
+    // The top-level window of a figure, the widget of a control, the plot of an axes; nullptr
+    // when the handle has none.
+    QWidget* window(Handle figure) const;
+    QWidget* widget(Handle control) const;
+    QCustomPlot* plot(Handle axes) const;
+
+    // The non-blocking message boxes that report failed callbacks and are still open.
+    std::vector<QMessageBox*> error_boxes() const;
+
+    // Brings every pending change on screen (plots are rebuilt lazily).
+    void flush();
+
+    // Observer
+    void object_created(Handle h) override;
+    void property_changed(Handle h, std::string_view property) override;
+    void object_deleting(Handle h) override;
+    void figure_raised(Handle h) override;
+    void callback_failed(std::string_view message) override;
+    void draw_now() override;
+    void run_until_no_figures() override;
+
+    // Called by a figure window the user closes or resizes.
+    void user_closed(Handle figure);
+    void user_resized(Handle figure, int width, int height);
+
+private:
+    void build_figure(Handle h);
+    void build_control(Handle h);
+    void build_axes(Handle h);
+    void apply_figure(Handle h, std::string_view property);
+    void apply_control(Handle h, std::string_view property);
+    void place_control(Handle h);
+    void place_children(Handle figure);
+    void mark_plot_dirty(Handle axes);
+    void schedule_flush();
+    void connect_control(Handle h, QWidget* w);
+    void check_no_figures();
+    FigureWindow* figure_window(Handle figure) const;
+
+    Graphics& graphics_;
+    std::map<Handle, QPointer<FigureWindow>> figures_;
+    std::map<Handle, QPointer<QWidget>> controls_;
+    std::map<Handle, QPointer<QCustomPlot>> plots_;
+    std::set<Handle> dirty_plots_;
+    std::vector<QPointer<QMessageBox>> error_boxes_;
+    QEventLoop* waiting_ = nullptr;
+    bool flush_scheduled_ = false;
+    bool applying_ = false;  // widget updates from the model must not echo back as user actions
+};
+
+// The window title a figure shows: "Figure n", "Figure n: Name" or the Name alone.
+std::string figure_title(const Graphics& graphics, Handle figure);
+
+}  // namespace platform::graphics
