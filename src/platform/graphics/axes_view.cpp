@@ -144,7 +144,8 @@ void add_text(const Graphics& g, Handle t, QCustomPlot& plot) {
 void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot) {
     plot.clearPlottables();
     plot.clearItems();
-    plot.setBackground(QBrush(Qt::NoBrush));
+    // The plot covers its figure's canvas, so it paints the figure's colour around its box.
+    if (auto fig = g.figure_of(ax)) plot.setBackground(QBrush(to_qcolor(g.get(*fig, "Color"))));
     plot.setAutoAddPlottableToLegend(false);
     plot.legend->clearItems();
 

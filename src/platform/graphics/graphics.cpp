@@ -215,7 +215,14 @@ Handle Graphics::create(ObjectType type, Handle parent, const Properties& proper
             object(handle).values[label] = scalar(t);
         }
     }
-    for (const auto& [name, value] : properties) {
+    // A creation list describes the finished object: its Units hold for the Position given
+    // with it wherever the pair stands in the list.
+    Properties ordered;
+    for (const auto& p : properties)
+        if (lower(p.first) == "units") ordered.push_back(p);
+    for (const auto& p : properties)
+        if (lower(p.first) != "units") ordered.push_back(p);
+    for (const auto& [name, value] : ordered) {
         try {
             store(handle, name, value, false);
         } catch (...) {

@@ -126,6 +126,8 @@ void Renderer::apply_figure(Handle h, std::string_view property) {
         QPalette pal = w->canvas()->palette();
         pal.setColor(QPalette::Window, to_qcolor(graphics_.get(h, "Color")));
         w->canvas()->setPalette(pal);
+        for (Handle c : graphics_.allchild(h))
+            if (graphics_.type(c) == ObjectType::axes) mark_plot_dirty(c);
     }
     if (is("MenuBar") || is("ToolBar") || is("Position") || is("Units") || is("Resize")) {
         bool menu = graphics_.get_text(h, "MenuBar") != "none";

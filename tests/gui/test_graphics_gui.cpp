@@ -1,0 +1,477 @@
+// The renderer driven as a user drives it: clicks, typed text and list selections on real
+// widgets, checked against the model and the callbacks they reach.
+#include "platform/core/console.hpp"
+#include "platform/core/errors.hpp"
+#include "platform/graphics/figure_window.hpp"
+#include "platform/graphics/plot_helpers.hpp"
+#include "platform/graphics/renderer.hpp"
+#include "platform/graphics/snapshot.hpp"
+
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+using platform::Args;
+using platform::Outputs;
+using platform::Value;
+using namespace platform::graphics;
+
+std::string text(const char* s) { return s; }
+
+// A program in miniature: a dispatch table whose entries record their calls, the model and
+// its renderer.
+struct Program : ::testing::Test {
+    platform::DispatchTable table;
+    Graphics g{&table};
+    Renderer renderer{g};
+    std::vector<std::pair<std::string, double>> calls;
+
+    Program() { g.set_quit_handler([] {}); }
+
+    // An entry that records its calls and then runs `body`.
+    void add_entry(const std::string& name, std::function<void(double)> body = {}) {
+        table.add({name, [this, name, body](int, const Args& a) {
+                       double call = std::get<arma::mat>(a.at(0))(0);
+                       calls.emplace_back(name, call);
+                       if (body) body(call);
+                       return Outputs{};
+                   },
+                   1, 0});
+    }
+
+    template <class W>
+    W* widget_of(Handle h) {
+        auto* w = qobject_cast<W*>(renderer.widget(h));
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        renderer.flush();
+    }
+};
+
+// The welcome window of the first program, as its window function builds it.
+Handle welcome_window(Graphics& g, Handle* edit, Handle* done) {
+    g.set(g.root(), "DefaultUicontrolBackgroundColor", rgb(167, 186, 167));
+    Handle fig = g.figure({{"Tag", text("Fig1")},
+                           {"Name", text("ZELK: Welcome")},
+                           {"NumberTitle", text("off")},
+                           {"MenuBar", text("none")},
+                           {"ToolBar", text("none")},
+                           {"Color", rgb(0, 64, 64)},
+                           {"Position", row({232, 258, 560, 438})}});
+    auto control = [&](Properties p) {
+        p.emplace_back("Units", text("points"));
+        p.emplace_back("ListboxTop", platform::scalar(0));
+        return g.uicontrol(fig, p);
+    };
+    control({{"Style", text("frame")}, {"Position", row({20, 170, 380, 130})}});
+    control({{"Style", text("frame")}, {"Position", row({20, 85, 380, 65})}});
+    control({{"Style", text("text")}, {"String", text("ZELKARION")}, {"Position", row({111.75, 248.25, 193.5, 33})},
+             {"FontName", text("Time")}, {"FontSize", platform::scalar(24)}, {"FontWeight", text("light")}});
+    control({{"Style", text("text")}, {"String", text("Version as of January, 2001")},
+             {"Position", row({124.5, 205.5, 167.25, 15})}, {"FontName", text("Time")},
+             {"FontSize", platform::scalar(9.5)}, {"FontWeight", text("light")}});
+    control({{"Style", text("text")}, {"String", text("Specify Number of DOF (not including TMD):")},
+             {"Position", row({100.5, 120, 280, 19.5})}, {"FontName", text("Time")},
+             {"FontSize", platform::scalar(11)}, {"HorizontalAlignment", text("left")}});
+    *edit = control({{"Style", text("edit")}, {"String", text("20")}, {"Position", row({185, 100, 50, 15})},
+                     {"FontName", text("fixedsys")}, {"FontSize", platform::scalar(11)},
+                     {"HorizontalAlignment", text("right")}, {"BackgroundColor", row({1, 1, 1})}});
+    control({{"Style", text("frame")}, {"Position", row({20, 20, 380, 45})}});
+    *done = control({{"Style", text("pushbutton")}, {"String", text("DONE")}, {"Position", row({160, 30, 100, 25})},
+                     {"FontName", text("Time")}, {"FontSize", platform::scalar(10)},
+                     {"BackgroundColor", rgb(227, 224, 219)}, {"Callback", text("zelk_gui01(1)")}});
+    return fig;
+}
+
+TEST_F(Program, ControlsSitInPointsFromTheBottomLeftWithTheirFontsAndColours) {
+    Handle edit = 0, done = 0;
+    Handle fig = welcome_window(g, &edit, &done);
+    settle();
+    auto* window = dynamic_cast<FigureWindow*>(renderer.window(fig));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "ZELK: Welcome");
+    EXPECT_FALSE(window->has_menu_bar());
+    EXPECT_FALSE(window->has_tool_bar());
+    EXPECT_EQ(window->canvas()->size(), QSize(560, 438));
+
+    // [185 100 50 15] points: 96/72 pixels each, y measured up from the bottom of the canvas.
+    auto* line = widget_of<QLineEdit>(edit);
+    EXPECT_EQ(line->geometry(), QRect(247, 438 - 153, 67, 20));
+    EXPECT_EQ(line->text(), "20");
+    EXPECT_TRUE(line->alignment() & Qt::AlignRight);
+    EXPECT_EQ(QFontInfo(line->font()).family(), "DejaVu Sans Mono");
+    EXPECT_TRUE(QFontInfo(line->font()).fixedPitch());
+    EXPECT_EQ(line->palette().color(QPalette::Base), QColor(Qt::white));
+
+    auto* button = widget_of<QPushButton>(done);
+    EXPECT_EQ(button->geometry(), QRect(213, 438 - 73, 133, 33));
+    EXPECT_EQ(QFontInfo(button->font()).family(), "Liberation Serif");
+    EXPECT_EQ(button->palette().color(QPalette::Button), QColor(227, 224, 219));
+
+    auto frames = g.findobj(fig, {{"Style", text("frame")}});
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(renderer.widget(frames[0])->palette().color(QPalette::Window), QColor(167, 186, 167))
+        << "the root's default control colour";
+    auto titles = g.findobj(fig, {{"String", text("ZELKARION")}});
+    ASSERT_EQ(titles.size(), 1u);
+    auto* label = widget_of<QLabel>(titles[0]);
+    EXPECT_EQ(label->font().pixelSize(), 32) << "24 points";
+    EXPECT_EQ(label->font().weight(), QFont::Light);
+
+    write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "graphics_welcome");
+}
+
+TEST_F(Program, TypedTextReachesStringAndAClickRunsTheCallback) {
+    Handle edit = 0, done = 0;
+    std::string seen;
+    Handle next = 0;
+    add_entry("zelk_gui01", [&](double call) {
+        if (call != 1) return;
+        seen = g.get_text(edit, "String");
+        g.close(g.gcf());  // the window leaves by closing itself inside its own callback
+        next = g.figure({{"Name", text("ZELK: System Properties")}, {"NumberTitle", text("off")}});
+    });
+    Handle fig = welcome_window(g, &edit, &done);
+    settle();
+    QPointer<QWidget> old_window = renderer.window(fig);
+    auto* line = widget_of<QLineEdit>(edit);
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, "0.6");
+    EXPECT_EQ(g.get_text(edit, "String"), "0.6") << "typed text is in the model before any button";
+    platform::ConsoleCapture console;
+    QTest::mouseClick(widget_of<QPushButton>(done), Qt::LeftButton);
+    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(seen, "0.6");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (std::pair<std::string, double>{"zelk_gui01", 1}));
+    settle();
+    EXPECT_TRUE(old_window.isNull()) << "the closed window is gone";
+    EXPECT_FALSE(g.ishandle(edit));
+    EXPECT_EQ(next, fig) << "the freed number is taken again";
+    ASSERT_NE(renderer.window(next), nullptr);
+    EXPECT_EQ(renderer.window(next)->windowTitle(), "ZELK: System Properties");
+}
+
+TEST_F(Program, EditCallbackRunsWhenTheEntryIsFinished) {
+    add_entry("zelk_gui02");
+    Handle fig = g.figure();
+    Handle edit = g.uicontrol(fig, {{"Style", text("edit")}, {"Callback", text("zelk_gui02(7)")}});
+    settle();
+    auto* line = widget_of<QLineEdit>(edit);
+    line->setFocus();
+    QTest::keyClicks(line, "1500");
+    EXPECT_TRUE(calls.empty()) << "no callback per keystroke";
+    QTest::keyClick(line, Qt::Key_Return);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].second, 7);
+    EXPECT_EQ(g.get_text(edit, "String"), "1500");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(calls.size(), 1u) << "an unchanged entry runs no callback";
+    g.set(edit, "String", text("20"));
+    EXPECT_EQ(line->text(), "20") << "the program's value shows";
+    EXPECT_EQ(calls.size(), 1u) << "a value set by the program runs no callback";
+}
+
+TEST_F(Program, ListBoxesReportTheirSelectedRows) {
+    add_entry("zelk_gui04");
+    Handle fig = g.figure({{"Position", row({100, 100, 400, 300})}});
+    Handle single = g.uicontrol(fig, {{"Style", text("listbox")},
+                                      {"String", texts({"El Centro", "Kobe", "Northridge", "Loma Prieta"})},
+                                      {"Value", platform::scalar(2)},
+                                      {"Position", row({10, 10, 180, 200})},
+                                      {"Callback", text("zelk_gui04(1)")}});
+    Handle multi = g.uicontrol(fig, {{"Style", text("listbox")},
+                                     {"String", text("1|2|3|4|5|6")},
+                                     {"Max", platform::scalar(2)},
+                                     {"Value", arma::mat()},
+                                     {"Position", row({200, 10, 180, 200})},
+                                     {"Callback", text("zelk_gui04(2)")}});
+    settle();
+    auto* list = widget_of<QListWidget>(single);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_TRUE(list->item(1)->isSelected()) << "Value 2 selects the second row";
+    auto click_row = [](QListWidget* l, int row) {
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+    };
+    click_row(list, 3);
+    EXPECT_EQ(g.get_number(single, "Value"), 4);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].second, 1);
+
+    auto* many = widget_of<QListWidget>(multi);
+    click_row(many, 0);
+    click_row(many, 2);
+    click_row(many, 4);
+    EXPECT_TRUE(arma::approx_equal(g.get_matrix(multi, "Value"), arma::mat{{1, 3, 5}}, "absdiff", 0));
+    click_row(many, 2);
+    EXPECT_TRUE(arma::approx_equal(g.get_matrix(multi, "Value"), arma::mat{{1, 5}}, "absdiff", 0))
+        << "a second click deselects";
+
+    std::size_t before = calls.size();
+    g.set(single, "Value", platform::scalar(1));
+    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_FALSE(list->item(3)->isSelected());
+    EXPECT_EQ(calls.size(), before) << "the program's selection runs no callback";
+}
+
+TEST_F(Program, RadioButtonsNeverToggleEachOther) {
+    Handle a = 0, b = 0;
+    add_entry("zelk_gui03", [&](double call) {
+        // As the window functions do: the pressed button on, its partner off.
+        g.set(call == 1 ? a : b, "Value", platform::scalar(1));
+        g.set(call == 1 ? b : a, "Value", platform::scalar(0));
+    });
+    Handle fig = g.figure();
+    a = g.uicontrol(fig, {{"Style", text("radiobutton")}, {"String", text("conventional")},
+                          {"Value", platform::scalar(1)}, {"Position", row({10, 10, 120, 20})}});
+    b = g.uicontrol(fig, {{"Style", text("radiobutton")}, {"String", text("modal")}, {"Value", platform::scalar(1)},
+                          {"Position", row({10, 40, 120, 20})}});
+    Handle check = g.uicontrol(fig, {{"Style", text("checkbox")}, {"String", text("control")},
+                                     {"Position", row({10, 70, 120, 20})}, {"Callback", text("zelk_gui03(3)")}});
+    settle();
+    auto* ra = widget_of<QRadioButton>(a);
+    auto* rb = widget_of<QRadioButton>(b);
+    EXPECT_TRUE(ra->isChecked() && rb->isChecked()) << "both may be on: nothing groups them";
+    QTest::mouseClick(ra, Qt::LeftButton);
+    EXPECT_EQ(g.get_number(a, "Value"), 0) << "a click flips the button itself";
+    EXPECT_EQ(g.get_number(b, "Value"), 1) << "and leaves its partner alone";
+
+    g.set(a, "Callback", text("zelk_gui03(1)"));
+    g.set(b, "Callback", text("zelk_gui03(2)"));
+    QTest::mouseClick(rb, Qt::LeftButton);
+    EXPECT_EQ(g.get_number(b, "Value"), 1);
+    EXPECT_EQ(g.get_number(a, "Value"), 0);
+    EXPECT_TRUE(rb->isChecked());
+    EXPECT_FALSE(ra->isChecked());
+
+    QTest::mouseClick(widget_of<QCheckBox>(check), Qt::LeftButton);
+    EXPECT_EQ(g.get_number(check, "Value"), 1);
+    EXPECT_EQ(calls.back(), (std::pair<std::string, double>{"zelk_gui03", 3}));
+}
+
+TEST_F(Program, AFailedCallbackIsShownAndTheProgramGoesOn) {
+    int runs = 0;
+    add_entry("zelk_gui08", [&](double) {
+        if (++runs == 1) throw platform::NumericError("File not found: record 21");
+    });
+    Handle fig = g.figure();
+    Handle run = g.uicontrol(fig, {{"String", text("RUN")}, {"Callback", text("zelk_gui08(1)")}});
+    settle();
+    platform::ConsoleCapture console;
+    QTest::mouseClick(widget_of<QPushButton>(run), Qt::LeftButton);
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_EQ(console.lines()[0], "File not found: record 21");
+    auto boxes = renderer.error_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->text(), "File not found: record 21");
+    EXPECT_TRUE(boxes[0]->isVisible());
+    EXPECT_FALSE(boxes[0]->isModal()) << "the windows stay usable";
+    QTest::mouseClick(widget_of<QPushButton>(run), Qt::LeftButton);
+    EXPECT_EQ(runs, 2) << "the next click runs again";
+    EXPECT_EQ(console.lines().size(), 1u);
+}
+
+TEST_F(Program, ListingButtonsBringTheirFigureToTheFront) {
+    g.figure();  // listing window
+    Handle result = g.figure();
+    g.plot(g.gca(), {{arma::mat{{1, 2, 3}}, arma::mat{{1, 4, 9}}, "-b"}});
+    button_gui(g, 2, fignumber(2), "Squares");
+    EXPECT_EQ(g.gcf(), 1);
+    settle();
+    auto buttons = g.findobj(1.0, {{"Style", text("pushbutton")}});
+    ASSERT_EQ(buttons.size(), 1u);
+    auto* button = widget_of<QPushButton>(buttons[0]);
+    QWidget* canvas = button->parentWidget();
+    EXPECT_EQ(button->width(), canvas->width()) << "full width";
+    EXPECT_LE(button->y(), 1);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(g.gcf(), result);
+    EXPECT_TRUE(renderer.window(result)->isVisible());
+}
+
+TEST_F(Program, TheWaitEndsWhenTheUserClosesTheLastWindow) {
+    Handle a = g.figure();
+    Handle b = g.figure({{"HandleVisibility", text("callback")}, {"IntegerHandle", text("off")}});
+    settle();
+    QTimer::singleShot(0, [&] { renderer.window(a)->close(); });
+    QTimer::singleShot(10, [&] { renderer.window(b)->close(); });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    bool timed_out = false;
+    QObject::connect(&failsafe, &QTimer::timeout, [&] {
+        timed_out = true;
+        g.close_all();
+        for (Handle f : g.figures()) g.close(f);
+    });
+    failsafe.start(5000);
+    g.wait_for_figures();
+    EXPECT_FALSE(timed_out);
+    EXPECT_TRUE(g.figures().empty());
+}
+
+TEST_F(Program, PlotsShowStylesLogAxesTicksLegendsAndGrids) {
+    g.figure({{"NumberTitle", text("off")}, {"Name", text("FIG/TARSKEL: OPTION 1 - Spectral Displacement")}});
+    Handle ax = g.gca();
+    arma::mat period = arma::linspace<arma::rowvec>(0.1, 8.05, 160);
+    arma::mat sd = arma::join_cols(0.01 * period, 0.02 * arma::square(period));
+    sd(0, 5) = 0;  // a zero cannot be shown on a log axis
+    g.loglog(ax, {{period, sd, ""}});
+    grid(g, "on");
+    axes_label(g, AxesLabel::x, text("Period - seconds"));
+    axes_label(g, AxesLabel::y, text("Spectral Displacement - meters"));
+    axes_label(g, AxesLabel::title, text("Imperial Valley 1"));
+    g.legend(ax, {"Damping Ratio = 0.02", "Damping Ratio = 0.05"}, 4);
+    g.drawnow();
+
+    QCustomPlot* plot = renderer.plot(ax);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->xAxis->scaleType(), QCPAxis::stLogarithmic);
+    EXPECT_EQ(plot->yAxis->scaleType(), QCPAxis::stLogarithmic);
+    EXPECT_TRUE(plot->xAxis->grid()->visible());
+    EXPECT_EQ(plot->xAxis->label(), "Period - seconds");
+    EXPECT_EQ(plot->legend->itemCount(), 2);
+    EXPECT_TRUE(plot->legend->visible());
+    EXPECT_EQ(plot->axisRect()->insetLayout()->insetAlignment(0), Qt::AlignBottom | Qt::AlignRight);
+    // The zero splits the first curve: two pieces of 5 and 154 points, none of them at 0.
+    int pieces = 0;
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
+        ASSERT_NE(curve, nullptr);
+        for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) EXPECT_GT(it->value, 0);
+        ++pieces;
+    }
+    EXPECT_EQ(pieces, 3);
+    EXPECT_DOUBLE_EQ(plot->xAxis->range().lower, 0.1);
+    EXPECT_DOUBLE_EQ(plot->xAxis->range().upper, 10);
+
+    // A profile with manual ticks and styled series, on linear axes.
+    g.figure();
+    Handle ax2 = g.gca();
+    arma::mat nodes = arma::regspace<arma::rowvec>(1, 45);
+    g.plot(ax2, {{arma::sin(nodes / 10), nodes, "-b"}, {arma::cos(nodes / 10), nodes, ":r"},
+                 {0.5 * arma::ones<arma::rowvec>(45), nodes, "*"}});
+    g.set(ax2, "YTick", arma::mat(arma::regspace<arma::rowvec>(1, 3, 45)));
+    g.legend(ax2, {"First mode", "Second mode"}, 1);
+    g.drawnow();
+    QCustomPlot* plot2 = renderer.plot(ax2);
+    auto ticker = plot2->yAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    ASSERT_TRUE(ticker);
+    EXPECT_EQ(ticker->ticks().size(), 15);
+    EXPECT_EQ(ticker->ticks().value(43), "43");
+    EXPECT_EQ(plot2->legend->itemCount(), 2) << "the third series is not named";
+    EXPECT_EQ(plot2->axisRect()->insetLayout()->insetAlignment(0), Qt::AlignTop | Qt::AlignRight);
+    auto* dotted = qobject_cast<QCPCurve*>(plot2->plottable(1));
+    EXPECT_EQ(dotted->pen().style(), Qt::DotLine);
+    EXPECT_EQ(dotted->pen().color(), QColor(255, 0, 0));
+    auto* stars = qobject_cast<QCPCurve*>(plot2->plottable(2));
+    EXPECT_EQ(stars->scatterStyle().shape(), QCPScatterStyle::ssStar);
+    EXPECT_EQ(stars->lineStyle(), QCPCurve::lsNone);
+
+    // Axes switched off: no axis lines, the plotted data still shows.
+    g.set(ax2, "Visible", text("off"));
+    g.drawnow();
+    EXPECT_FALSE(plot2->xAxis->visible());
+    EXPECT_EQ(plot2->plottableCount(), 3);
+
+    auto written = write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "graphics_plots");
+    EXPECT_EQ(written.size(), 2u);
+    for (const auto& path : written) EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), 1000);
+}
+
+TEST_F(Program, FiguresWithAMenuSaveAndExportWhatTheyShow) {
+    Handle plain = g.figure({{"MenuBar", text("none")}});
+    Handle result = g.figure({{"Position", row({100, 100, 480, 360})}});
+    Handle ax = g.gca();
+    g.plot(ax, {{arma::mat{{0, 1, 2}}, arma::mat{{0, 1, 4}}, "-k"}});
+    settle();
+    auto* bare = dynamic_cast<FigureWindow*>(renderer.window(plain));
+    auto* full = dynamic_cast<FigureWindow*>(renderer.window(result));
+    ASSERT_TRUE(bare && full);
+    EXPECT_FALSE(bare->has_menu_bar());
+    EXPECT_FALSE(bare->has_tool_bar());
+    EXPECT_TRUE(full->has_menu_bar());
+    EXPECT_TRUE(full->has_tool_bar());
+    EXPECT_EQ(full->canvas()->size(), QSize(480, 360)) << "menus come on top of the figure's area";
+    QStringList menus;
+    for (QAction* a : full->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&View"}));
+    for (const char* name : {"Save as PNG...", "Save as PDF...", "Save as SVG...", "Export data as CSV...", "Zoom",
+                             "Pan", "Reset view"})
+        EXPECT_NE(full->action(name), nullptr) << name;
+
+    QTemporaryDir dir;
+    for (const char* file : {"f.png", "f.pdf", "f.svg"}) {
+        QString path = dir.filePath(file);
+        EXPECT_TRUE(save_figure(renderer, result, path)) << file;
+        EXPECT_GT(QFileInfo(path).size(), 200) << file;
+    }
+    EXPECT_EQ(QImage(dir.filePath("f.png")).size(), QSize(480, 360));
+    EXPECT_FALSE(save_figure(renderer, result, dir.filePath("f.bmpx")));
+    QString csv = dir.filePath("f.csv");
+    ASSERT_TRUE(export_figure_csv(g, result, csv));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), plotted_data_csv(g, result));
+
+    // Zoom changes the view, reset brings back the model's limits.
+    QCustomPlot* plot = renderer.plot(ax);
+    full->action("Zoom")->trigger();
+    EXPECT_EQ(full->plot_mode(), PlotMode::zoom);
+    EXPECT_TRUE(plot->interactions().testFlag(QCP::iRangeZoom));
+    plot->xAxis->setRange(0.5, 1.0);
+    full->action("Pan")->trigger();
+    EXPECT_TRUE(plot->interactions().testFlag(QCP::iRangeDrag));
+    EXPECT_FALSE(full->action("Zoom")->isChecked());
+    full->action("Reset view")->trigger();
+    arma::mat xlim = g.get_matrix(ax, "XLim");
+    EXPECT_DOUBLE_EQ(plot->xAxis->range().lower, xlim(0));
+    EXPECT_DOUBLE_EQ(plot->xAxis->range().upper, xlim(1));
+}
+
+TEST_F(Program, FigureGeometryFollowsPositionUnitsAndUserResizes) {
+    g.set_screen_size(1280, 1024);
+    Handle error = g.figure({{"Units", text("points")}, {"Position", row({249, 219.75, 270, 99.75})},
+                             {"MenuBar", text("none")}, {"Resize", text("off")}, {"Name", text("ZELK: Error")},
+                             {"NumberTitle", text("off")}});
+    Handle numbered = g.figure({{"Name", text("Squares")}});
+    settle();
+    auto* window = dynamic_cast<FigureWindow*>(renderer.window(error));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->canvas()->size(), QSize(360, 133));
+    EXPECT_EQ(renderer.window(numbered)->windowTitle(), "Figure 2: Squares");
+
+    Handle normalized = g.uicontrol(numbered, {{"Units", text("normalized")}, {"Position", row({0, 0.5, 1, 0.5})}});
+    settle();
+    auto* resizable = dynamic_cast<FigureWindow*>(renderer.window(numbered));
+    resizable->resize(resizable->width() + 100, resizable->height());
+    settle();
+    EXPECT_DOUBLE_EQ(g.get_matrix(numbered, "Position")(2), resizable->canvas()->width())
+        << "a user resize reaches the model";
+    EXPECT_EQ(renderer.widget(normalized)->width(), resizable->canvas()->width())
+        << "normalized controls follow the window";
+}
+
+}  // namespace
