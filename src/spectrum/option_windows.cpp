@@ -14,7 +14,7 @@ using namespace std::string_literals;
 using platform::num2str;
 using platform::scalar;
 using platform::graphics::Handle;
-using platform::graphics::Properties;
+using layout::Control;
 
 namespace {
 
@@ -90,22 +90,22 @@ platform::Value list_rows(const arma::mat& records) { return arma::mat(as_row(re
 
 void tarskel_gui02(TarskelSession& s, double call) {
     if (call != 0) return option_action(s, call, tarskel_gui02set, tarskel_gui01, tarskel_gui04);
+    auto& v = s.v;
     const Handle figure = option_figure(s, layout::option1_name);
-    std::vector<Properties> controls = layout::frames_back_quit("tarskel_gui02", true);
-    const platform::Value selected = list_rows(s.v.RECORD);
-    controls.insert(
-        controls.end(),
-        {layout::heading("Specify Number of DAMPING Ratios:", {45, 114, 219.75, 19.5}),
-         layout::heading("Select one EARTHQUAKE:", {45, 260, 165, 20}),
-         layout::with(layout::list_box(s.v.EQ_string, {39.75, 192.75, 340.5, 70.5}),
-                      {{"Value", selected}, {"ListboxTop", selected}}),
-         layout::done_button("tarskel_gui02"), layout::edit_box(num2str(s.v.numdamp), {245, 116.25, 50.25, 15}),
-         layout::edit_box(num2str(s.v.SCALE1), {180, 155, 50.25, 15}),
-         layout::heading("Specify SCALE Factor:", {45, 152.5, 130.75, 19.5})});
-    const auto h = layout::add_controls(s.g, figure, controls);
-    s.v.h_list = {h[6]};
-    s.v.h_edit = {h[8]};
-    s.v.h_scale = {h[9]};
+    std::vector<Control> controls = layout::frames_back_quit("tarskel_gui02", true);
+    Control list = layout::list_box(v.EQ_string, {39.75, 192.75, 340.5, 70.5});
+    const platform::Value selected = list_rows(v.RECORD);
+    list.extra.insert(list.extra.end(), {{"Value", selected}, {"ListboxTop", selected}});
+    list.keep = [&v](Handle h) { v.h_list = {h}; };
+    Control count = layout::edit_box(num2str(v.numdamp), {245, 116.25, 50.25, 15});
+    count.keep = [&v](Handle h) { v.h_edit = {h}; };
+    Control scale = layout::edit_box(num2str(v.SCALE1), {180, 155, 50.25, 15});
+    scale.keep = [&v](Handle h) { v.h_scale = {h}; };
+    controls.insert(controls.end(), {layout::heading("Specify Number of DAMPING Ratios:", {45, 114, 219.75, 19.5}),
+                                     layout::heading("Select one EARTHQUAKE:", {45, 260, 165, 20}), list,
+                                     layout::done_button("tarskel_gui02"), count, scale,
+                                     layout::heading("Specify SCALE Factor:", {45, 152.5, 130.75, 19.5})});
+    app::window::build_controls(s.g, figure, controls);
 }
 
 void tarskel_gui02set(TarskelSession& s) {
@@ -131,18 +131,18 @@ void tarskel_gui02set(TarskelSession& s) {
 
 void tarskel_gui03(TarskelSession& s, double call) {
     if (call != 0) return option_action(s, call, tarskel_gui03set, tarskel_gui01, tarskel_gui05);
+    auto& v = s.v;
     const Handle figure = option_figure(s, layout::option2_name);
-    std::vector<Properties> controls = layout::frames_back_quit("tarskel_gui03", true);
-    controls.insert(controls.end(),
-                    {layout::heading("Specify DAMPING Ratio:", {45, 113, 170, 20}),
-                     layout::heading("Select EARTHQUAKES [9 max.]:", {45, 260, 165, 20}),
-                     layout::with(layout::list_box(s.v.EQ_string, {39.75, 162.75, 340.5, 100.5}),
-                                  {{"Min", scalar(1)}, {"Max", scalar(9)}, {"Value", list_rows(s.v.EQ)}}),
-                     layout::done_button("tarskel_gui03"),
-                     layout::edit_box(num2str(s.v.DAMP), {180.75, 116.25, 50.25, 15})});
-    const auto h = layout::add_controls(s.g, figure, controls);
-    s.v.h_list = {h[6]};
-    s.v.h_edit = {h[8]};
+    std::vector<Control> controls = layout::frames_back_quit("tarskel_gui03", true);
+    Control list = layout::list_box(v.EQ_string, {39.75, 162.75, 340.5, 100.5});
+    list.extra.insert(list.extra.end(), {{"Min", scalar(1)}, {"Max", scalar(9)}, {"Value", list_rows(v.EQ)}});
+    list.keep = [&v](Handle h) { v.h_list = {h}; };
+    Control ratio = layout::edit_box(num2str(v.DAMP), {180.75, 116.25, 50.25, 15});
+    ratio.keep = [&v](Handle h) { v.h_edit = {h}; };
+    controls.insert(controls.end(), {layout::heading("Specify DAMPING Ratio:", {45, 113, 170, 20}),
+                                     layout::heading("Select EARTHQUAKES [9 max.]:", {45, 260, 165, 20}), list,
+                                     layout::done_button("tarskel_gui03"), ratio});
+    app::window::build_controls(s.g, figure, controls);
 }
 
 void tarskel_gui03set(TarskelSession& s) {
@@ -164,17 +164,19 @@ void tarskel_gui03set(TarskelSession& s) {
 
 void tarskel_gui04(TarskelSession& s, double call) {
     if (call != 0) return option_action(s, call, tarskel_gui04set, tarskel_gui02, tarskel_gui06);
+    auto& v = s.v;
     const Handle figure = option_figure(s, layout::option1_name);
-    std::vector<Properties> controls = layout::frames_back_quit("tarskel_gui04", true);
+    std::vector<Control> controls = layout::frames_back_quit("tarskel_gui04", true);
     controls.push_back(layout::heading("Specify DAMPING Ratios:", {45, 261, 165, 19.5}));
     controls.push_back(layout::done_button("tarskel_gui04"));
-    layout::add_controls(s.g, figure, controls);
-    const arma::uword count = count_of(s.v.numdamp);
-    s.v.h_edit = arma::mat(count, 1, arma::fill::zeros);
+    const arma::uword count = count_of(v.numdamp);
+    v.h_edit = arma::mat(count, 1, arma::fill::zeros);
     for (arma::uword i = 0; i < count; ++i) {
-        const arma::rowvec position{245, 263 - 20.0 * i, 50.25, 15};
-        s.v.h_edit(i) = layout::add_control(s.g, figure, layout::edit_box(num2str(entry_or(s.v.damp, i, 0)), position));
+        Control box = layout::edit_box(num2str(entry_or(v.damp, i, 0)), {245, 263 - 20.0 * i, 50.25, 15});
+        box.keep = [&v, i](Handle h) { v.h_edit(i) = h; };
+        controls.push_back(box);
     }
+    app::window::build_controls(s.g, figure, controls);
 }
 
 void tarskel_gui04set(TarskelSession& s) {
@@ -193,17 +195,17 @@ void tarskel_gui05(TarskelSession& s, double call) {
     if (call != 0) return option_action(s, call, tarskel_gui05set, tarskel_gui03, tarskel_gui06);
     auto& v = s.v;
     const Handle figure = option_figure(s, layout::option2_name);
-    std::vector<Properties> controls = layout::frames_back_quit("tarskel_gui05", true);
+    std::vector<Control> controls = layout::frames_back_quit("tarskel_gui05", true);
     controls.push_back(layout::heading("Specify SCALE Factors:", {45, 261, 165, 19.5}));
     controls.push_back(layout::done_button("tarskel_gui05"));
-    layout::add_controls(s.g, figure, controls);
 
     const arma::uword count = std::min<arma::uword>(count_of(v.numquakes), v.EQ.n_elem);
     v.h_scale = arma::mat(1, count, arma::fill::zeros);
     for (arma::uword i = 0; i < count; ++i) {
         const double shown = entry_or(v.EQ_SC, static_cast<arma::uword>(v.EQ(i)) - 1, 1);
-        v.h_scale(i) = layout::add_control(s.g, figure,
-                                           layout::edit_box(num2str(shown), arma::rowvec{182, 263 - 20.0 * i, 50.25, 15}));
+        Control box = layout::edit_box(num2str(shown), {182, 263 - 20.0 * i, 50.25, 15});
+        box.keep = [&v, i](Handle h) { v.h_scale(i) = h; };
+        controls.push_back(box);
     }
     // Record number and short name side by side, one line per catalogue row.
     const arma::uword rows = std::min(v.EQ_1.n_elem(), v.EQ_3.n_elem());
@@ -211,17 +213,15 @@ void tarskel_gui05(TarskelSession& s, double call) {
     for (arma::uword r = 0; r < rows; ++r) v.EQ_charl[r] = v.EQ_1[r] + " " + v.EQ_3[r];
     for (arma::uword i = 0; i < count; ++i) {
         const auto r = static_cast<arma::uword>(v.EQ(i));
-        layout::add_control(s.g, figure,
-                            {{"Style", "text"s},
-                             {"Tag", "StaticText2"s},
-                             {"String", r < rows ? v.EQ_charl[r] : std::string()},
-                             {"FontName", "Fixedsys"s},
-                             {"FontSize", scalar(11)},
-                             {"FontWeight", "light"s},
-                             {"HorizontalAlignment", "left"s},
-                             {"BackgroundColor", layout::button_colour()},
-                             {"Position", arma::mat(arma::rowvec{245, 263 - 20.0 * i, 135, 14})}});
+        controls.push_back({.style = "text",
+                            .tag = "StaticText2",
+                            .string = r < rows ? v.EQ_charl[r] : std::string(),
+                            .position = {245, 263 - 20.0 * i, 135, 14},
+                            .font = app::window::fixedsys_font(11),
+                            .alignment = "left",
+                            .background = app::window::face()});
     }
+    app::window::build_controls(s.g, figure, controls);
 }
 
 void tarskel_gui05set(TarskelSession& s) {

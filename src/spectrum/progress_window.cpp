@@ -185,7 +185,7 @@ Handle tarskel_gui06wait(TarskelSession& s) {
                                     {"Position", row({249, 259.5, 270, 56.25})},
                                     {"Name", "TARSKEL: Please Wait..."s},
                                     {"NumberTitle", "off"s},
-                                    {"Color", layout::panel_colour()},
+                                    {"Color", app::window::panel()},
                                     {"Colormap", a.mat0},
                                     {"HandleVisibility", "callback"s},
                                     {"IntegerHandle", "off"s},
@@ -198,7 +198,7 @@ Handle tarskel_gui06wait(TarskelSession& s) {
     platform::graphics::Properties axes_properties{{"Units", "points"s},
                                                    {"Position", row({13.5, 16.875, 243, 13})},
                                                    {"Box", "on"s},
-                                                   {"Color", layout::button_colour()},
+                                                   {"Color", app::window::face()},
                                                    {"CameraUpVector", row({0, 1, 0})},
                                                    {"XColor", rgb(0, 0, 0)},
                                                    {"YColor", rgb(0, 0, 0)},
@@ -237,16 +237,20 @@ Handle tarskel_gui06wait(TarskelSession& s) {
                   {"Color", rgb(0, 0, 0)},
                   {"EraseMode", "none"s},
                   {"Tag", "Axes1Line1"s}});
-    const platform::graphics::Properties hidden_label{{"String", ""s}, {"Color", rgb(0, 0, 0)}, {"HandleVisibility", "off"s}};
-    g.set(g.get_number(axes, "XLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text3"s},
-                                                                     {"HorizontalAlignment", "center"s},
-                                                                     {"VerticalAlignment", "cap"s}}));
-    g.set(g.get_number(axes, "YLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text2"s},
-                                                                     {"Rotation", scalar(90)},
-                                                                     {"VerticalAlignment", "baseline"s}}));
-    g.set(g.get_number(axes, "ZLabel"), layout::with(hidden_label, {{"Tag", "Axes1Text1"s},
-                                                                     {"HorizontalAlignment", "right"s},
-                                                                     {"Visible", "off"s}}));
+    // The axis labels stay empty and hidden from handle searches.
+    const struct {
+        const char* label;
+        platform::graphics::Properties own;
+    } labels[] = {
+        {"XLabel", {{"Tag", "Axes1Text3"s}, {"HorizontalAlignment", "center"s}, {"VerticalAlignment", "cap"s}}},
+        {"YLabel", {{"Tag", "Axes1Text2"s}, {"Rotation", scalar(90)}, {"VerticalAlignment", "baseline"s}}},
+        {"ZLabel", {{"Tag", "Axes1Text1"s}, {"HorizontalAlignment", "right"s}, {"Visible", "off"s}}},
+    };
+    for (const auto& l : labels) {
+        const Handle text = g.get_number(axes, l.label);
+        g.set(text, {{"String", ""s}, {"Color", rgb(0, 0, 0)}, {"HandleVisibility", "off"s}});
+        g.set(text, l.own);
+    }
     g.drawnow();
     return figure;
 }

@@ -1,8 +1,8 @@
 // Program entry, dispatch table, main window function and welcome window of TARSKEL.
+#include "app/error_window.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/graphics/plot_helpers.hpp"
-#include "spectrum/error_window.hpp"
 #include "spectrum/tarskel_gui.hpp"
 #include "spectrum/window_layout.hpp"
 
@@ -110,16 +110,18 @@ void tarskel_gui01(TarskelSession& s, double call) {
     auto& g = s.g;
     if (call == 0) {
         load_parameter_file(s.v);
-        g.set(g.root(), "DefaultUicontrolBackgroundColor", layout::panel_colour());
+        g.set(g.root(), "DefaultUicontrolBackgroundColor", app::window::panel());
         const auto figure = g.figure(layout::input_figure("TARSKEL: Welcome", s.v.mat0));
-        auto centred = [](const std::string& caption, std::initializer_list<double> position, double size) {
-            return layout::with(layout::heading(caption, position),
-                                {{"FontSize", scalar(size)}, {"HorizontalAlignment", "center"s}});
+        auto centred = [](const std::string& caption, std::array<double, 4> position, double size) {
+            layout::Control text = layout::heading(caption, position);
+            text.font->size = size;
+            text.alignment = "center";
+            return text;
         };
-        auto option = [](const std::string& caption, std::initializer_list<double> position, const char* callback) {
+        auto option = [](const std::string& caption, std::array<double, 4> position, const char* callback) {
             return layout::push_button(caption, position, callback);
         };
-        layout::add_controls(
+        app::window::build_controls(
             g, figure,
             {layout::frame({20, 170, 380, 130}), layout::frame({20, 20, 380, 130}),
              centred("TARSKEL", {111.75, 248.25, 193.5, 33}, 24),
@@ -140,7 +142,7 @@ void tarskel_gui01(TarskelSession& s, double call) {
 }
 
 void tarskel_gui_error(TarskelSession& s, double call) {
-    error_window(s.g, {"TARSKEL: Error", "tarskel_gui_error"}, s.v.err, s.v.mat0, call);
+    app::error_window(s.g, {"TARSKEL: Error", "tarskel_gui_error"}, s.v.err, s.v.mat0, call);
 }
 
 }  // namespace tarskel
