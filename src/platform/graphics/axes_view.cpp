@@ -141,7 +141,7 @@ void add_text(const Graphics& g, Handle t, QCustomPlot& plot) {
 
 }  // namespace
 
-void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot) {
+void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot, const Trails& trails) {
     plot.clearPlottables();
     plot.clearItems();
     // The plot covers its figure's canvas, so it paints the figure's colour around its box.
@@ -204,25 +204,32 @@ void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot) {
             Value edge = g.get(c, "EdgeColor"), face = g.get(c, "FaceColor");
             pen = std::holds_alternative<std::string>(edge) ? QPen(Qt::NoPen) : QPen(to_qcolor(edge));
             if (!std::holds_alternative<std::string>(face)) brush = QBrush(to_qcolor(face));
-            if (x.n_elem > 0) {  // a closed outline
-                x = arma::join_cols(arma::vectorise(x), arma::vec{x(0)});
-                y = arma::join_cols(arma::vectorise(y), arma::vec{y(0)});
-            }
         }
-        bool first_run = true;
-        for (auto& [rx, ry] : drawable_runs(x, y, log_x, log_y)) {
-            auto* curve = new QCPCurve(plot.xAxis, plot.yAxis);  // the plot owns its plottables
-            curve->setData(rx, ry);
-            curve->setPen(pen);
-            curve->setBrush(brush);
-            curve->setScatterStyle(scatter);
-            if (pen.style() == Qt::NoPen) curve->setLineStyle(QCPCurve::lsNone);
-            if (first_run && my_index < legend_lines.size()) {
-                curve->setName(QString::fromStdString(legend_lines[my_index]));
-                curve->addToLegend();
+        // One outline in this object's style (a patch closed); the first curve drawn of it is
+        // the one a legend line names.
+        auto draw_outline = [&](arma::mat ox, arma::mat oy, bool labelled) {
+            if (type == ObjectType::patch && ox.n_elem > 0) {
+                ox = arma::join_cols(arma::vectorise(ox), arma::vec{ox(0)});
+                oy = arma::join_cols(arma::vectorise(oy), arma::vec{oy(0)});
             }
-            first_run = false;
-        }
+            for (auto& [rx, ry] : drawable_runs(ox, oy, log_x, log_y)) {
+                auto* curve = new QCPCurve(plot.xAxis, plot.yAxis);  // the plot owns its plottables
+                curve->setData(rx, ry);
+                curve->setPen(pen);
+                curve->setBrush(brush);
+                curve->setScatterStyle(scatter);
+                if (pen.style() == Qt::NoPen) curve->setLineStyle(QCPCurve::lsNone);
+                if (labelled && my_index < legend_lines.size()) {
+                    curve->setName(QString::fromStdString(legend_lines[my_index]));
+                    curve->addToLegend();
+                }
+                labelled = false;
+            }
+        };
+        // Where an object drawn without erasing has been stays painted, under where it is.
+        if (auto trail = trails.find(c); trail != trails.end())
+            for (const auto& [tx, ty] : trail->second) draw_outline(tx, ty, false);
+        draw_outline(x, y, true);
     }
 
     plot.legend->setVisible(!legend_lines.empty() && plot.legend->itemCount() > 0);

@@ -3,10 +3,18 @@
 // sits at the axes' Position, the curves, patches and texts are rebuilt from the model.
 #include "platform/graphics/graphics.hpp"
 
+#include <map>
+#include <utility>
+#include <vector>
+
 class QCustomPlot;
 
 namespace platform::graphics {
 
-void draw_axes(const Graphics& graphics, Handle axes, QCustomPlot& plot);
+// The earlier outlines (XData, YData) of lines and patches drawn with EraseMode "none": moving
+// such an object does not erase where it was, so a bar grown in steps shows every step.
+using Trails = std::map<Handle, std::vector<std::pair<arma::mat, arma::mat>>>;
+
+void draw_axes(const Graphics& graphics, Handle axes, QCustomPlot& plot, const Trails& trails = {});
 
 }  // namespace platform::graphics

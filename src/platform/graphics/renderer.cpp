@@ -348,7 +348,7 @@ void Renderer::flush() {
         QCustomPlot* p = plot(ax);
         if (!p || !graphics_.ishandle(ax)) continue;
         if (p->parentWidget()) p->setGeometry(p->parentWidget()->rect());
-        draw_axes(graphics_, ax, *p);
+        draw_axes(graphics_, ax, *p, trails_);
     }
 }
 
@@ -360,6 +360,9 @@ void Renderer::object_created(Handle h) {
         case ObjectType::axes: build_axes(h); break;
         case ObjectType::line:
         case ObjectType::patch:
+            follow_erase_mode(h);
+            mark_plot_dirty(graphics_.parent(h));
+            break;
         case ObjectType::text: mark_plot_dirty(graphics_.parent(h)); break;
         case ObjectType::root: break;
     }
@@ -372,14 +375,43 @@ void Renderer::property_changed(Handle h, std::string_view property) {
         case ObjectType::axes: mark_plot_dirty(h); break;
         case ObjectType::line:
         case ObjectType::patch:
+            follow_erase_mode(h);
+            mark_plot_dirty(graphics_.parent(h));
+            break;
         case ObjectType::text: mark_plot_dirty(graphics_.parent(h)); break;
         case ObjectType::root: break;
     }
 }
 
+// An object drawn with EraseMode "none" leaves its earlier outline painted when it moves; with
+// any other mode the next drawing erases it.
+void Renderer::follow_erase_mode(Handle h) {
+    if (graphics_.get_text(h, "EraseMode") != "none") {
+        forget_trails(h);
+        return;
+    }
+    std::pair<arma::mat, arma::mat> outline{graphics_.get_matrix(h, "XData"), graphics_.get_matrix(h, "YData")};
+    auto drawn = drawn_outlines_.find(h);
+    if (drawn != drawn_outlines_.end()) {
+        const auto& [x, y] = drawn->second;
+        const bool moved = x.n_elem != outline.first.n_elem || y.n_elem != outline.second.n_elem ||
+                           arma::any(arma::vectorise(x) != arma::vectorise(outline.first)) ||
+                           arma::any(arma::vectorise(y) != arma::vectorise(outline.second));
+        if (!moved) return;
+        if (x.n_elem > 0 && x.n_elem == y.n_elem) trails_[h].push_back(drawn->second);
+    }
+    drawn_outlines_[h] = std::move(outline);
+}
+
+void Renderer::forget_trails(Handle h) {
+    drawn_outlines_.erase(h);
+    trails_.erase(h);
+}
+
 void Renderer::object_deleting(Handle h) {
     ObjectType type = graphics_.type(h);
     if (type == ObjectType::line || type == ObjectType::patch || type == ObjectType::text) {
+        forget_trails(h);
         mark_plot_dirty(graphics_.parent(h));
         return;
     }
@@ -404,6 +436,7 @@ void Renderer::object_deleting(Handle h) {
             plots_.erase(it);
         }
         dirty_plots_.erase(d);
+        forget_trails(d);
     }
     if (auto it = figures_.find(h); it != figures_.end()) {
         if (it->second) {

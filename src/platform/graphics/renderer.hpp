@@ -4,6 +4,7 @@
 // QCustomPlot laid over the canvas with its plot box at the axes' Position. The renderer only
 // observes the model: every user action goes back through Graphics::user_action (set the
 // property, then activate), and a window closed by the user is closed in the model.
+#include "platform/graphics/axes_view.hpp"
 #include "platform/graphics/graphics.hpp"
 
 #include <QObject>
@@ -72,6 +73,8 @@ private:
     void schedule_flush();
     void connect_control(Handle h, QWidget* w);
     void check_no_figures();
+    void follow_erase_mode(Handle h);
+    void forget_trails(Handle h);
     FigureWindow* figure_window(Handle figure) const;
 
     Graphics& graphics_;
@@ -79,6 +82,9 @@ private:
     std::map<Handle, QPointer<QWidget>> controls_;
     std::map<Handle, QPointer<QCustomPlot>> plots_;
     std::set<Handle> dirty_plots_;
+    // Lines and patches with EraseMode "none": the outline last drawn, and the earlier ones.
+    std::map<Handle, std::pair<arma::mat, arma::mat>> drawn_outlines_;
+    Trails trails_;
     std::vector<QPointer<QMessageBox>> error_boxes_;
     QEventLoop* waiting_ = nullptr;
     bool flush_scheduled_ = false;
