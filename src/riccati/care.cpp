@@ -66,9 +66,17 @@ Subspace hamiltonian_subspace(const arma::mat& A, const arma::mat& B, const Prob
     H.submat(n, 0, 2 * n - 1, n - 1) = Qm / s;
     H.submat(n, n, 2 * n - 1, 2 * n - 1) = -F.t();
 
+    RealSchur rs = [&] {
+        StageClock clock(stage(options, &StageTimes::decomposition));
+        return real_schur(H);
+    }();
+    {
+        StageClock clock(stage(options, &StageTimes::reordering));
+        lead_with_left_half_plane(rs);
+    }
     ComplexSchur cs = [&] {
         StageClock clock(stage(options, &StageTimes::decomposition));
-        return complex_schur(H);
+        return to_complex(rs);
     }();
     const arma::cx_vec diag = cs.T.diag();
     arma::vec index(2 * n);

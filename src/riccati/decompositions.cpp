@@ -17,11 +17,39 @@ namespace riccati::detail {
 
 using lapack::fint;
 
-ComplexSchur complex_schur(const arma::mat& H) {
-    arma::mat Ur, Tr;
-    if (!arma::schur(Ur, Tr, H)) throw platform::NumericError("Schur decomposition of the Hamiltonian failed");
-    const arma::uword N = H.n_rows;
-    ComplexSchur out{arma::conv_to<arma::cx_mat>::from(Ur), arma::conv_to<arma::cx_mat>::from(Tr)};
+RealSchur real_schur(const arma::mat& H) {
+    RealSchur out;
+    if (!arma::schur(out.U, out.T, H)) throw platform::NumericError("Schur decomposition of the Hamiltonian failed");
+    return out;
+}
+
+void lead_with_left_half_plane(RealSchur& rs) {
+    // LAPACK reorders the quasi-triangular form in real arithmetic, a quarter of the cost of
+    // exchanges in the complex form. A Schur form in this order is a Schur form like any other;
+    // the complex reordering that follows then has nothing, or only what rounding left, to move.
+    const arma::uword N = rs.T.n_rows;
+    const fint n = static_cast<fint>(N);
+    std::vector<fint> select(N, 0);
+    for (arma::uword k = 0; k < N; ++k) {
+        const bool pair = (k + 1 < N && rs.T(k + 1, k) != 0);
+        const bool left = pair ? (rs.T(k, k) + rs.T(k + 1, k + 1)) / 2 < 0 : rs.T(k, k) < 0;
+        select[k] = left ? 1 : 0;
+        if (pair) select[++k] = left ? 1 : 0;
+    }
+    arma::vec wr(N), wi(N);
+    fint m = 0, info = 0, lwork = std::max<fint>(n, 1), liwork = 1, iwork = 0;
+    double s = 0, sep = 0;
+    std::vector<double> work(static_cast<std::size_t>(lwork));
+    lapack::dtrsen_("N", "V", select.data(), &n, rs.T.memptr(), &n, rs.U.memptr(), &n, wr.memptr(), wi.memptr(), &m,
+                    &s, &sep, work.data(), &lwork, &iwork, &liwork, &info, 1, 1);
+    // info 1: two eigenvalues too close to exchange; the form stays a valid (partly ordered)
+    // Schur form and the complex reordering completes the order.
+}
+
+ComplexSchur to_complex(const RealSchur& rs) {
+    const arma::mat& Tr = rs.T;
+    const arma::uword N = Tr.n_rows;
+    ComplexSchur out{arma::conv_to<arma::cx_mat>::from(rs.U), arma::conv_to<arma::cx_mat>::from(Tr)};
     for (arma::uword m = N; m-- > 1;) {
         if (Tr(m, m - 1) == 0) continue;
         // Block [a b; c d] of a complex pair: v = [lambda - d; c] is the eigenvector of lambda
@@ -49,14 +77,15 @@ ComplexPencil complex_qz(arma::mat M, arma::mat N) {
     double dummy = 0, query = 0;
     const fint one = 1;
     std::vector<fint> bwork(1);
-    lapack::dgges_("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, alphar.memptr(),
-                   alphai.memptr(), beta.memptr(), &dummy, &one, Zr.memptr(), &n, &query, &lwork, bwork.data(), &info,
-                   1, 1, 1);
+    // The multishift QZ with aggressive deflation (dgges3) pays off from a few hundred rows on;
+    // below that the single-shift iteration is faster.
+    const auto qz = M.n_rows >= multishift_qz_order ? lapack::dgges3_ : lapack::dgges_;
+    qz("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, alphar.memptr(), alphai.memptr(),
+       beta.memptr(), &dummy, &one, Zr.memptr(), &n, &query, &lwork, bwork.data(), &info, 1, 1, 1);
     lwork = static_cast<fint>(query);
     std::vector<double> work(static_cast<std::size_t>(std::max<fint>(lwork, 1)));
-    lapack::dgges_("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, alphar.memptr(),
-                   alphai.memptr(), beta.memptr(), &dummy, &one, Zr.memptr(), &n, work.data(), &lwork, bwork.data(),
-                   &info, 1, 1, 1);
+    qz("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, alphar.memptr(), alphai.memptr(),
+       beta.memptr(), &dummy, &one, Zr.memptr(), &n, work.data(), &lwork, bwork.data(), &info, 1, 1, 1);
     if (info != 0) throw platform::NumericError("generalized Schur decomposition (QZ) failed");
 
     ComplexPencil out{arma::conv_to<arma::cx_mat>::from(M), arma::conv_to<arma::cx_mat>::from(N),

@@ -5,13 +5,24 @@
 
 namespace riccati::detail {
 
-// Complex Schur form H = U*T*U' (T upper triangular) of a real matrix: the real Schur form,
-// with each 2-by-2 block of a complex pair split by one plane rotation. Throws
-// platform::NumericError when the QR iteration does not converge.
+// Real Schur form H = U*T*U' (T quasi-triangular). Throws platform::NumericError when the QR
+// iteration does not converge.
+struct RealSchur {
+    arma::mat U, T;
+};
+RealSchur real_schur(const arma::mat& H);
+
+// Reorders the real form so that the eigenvalues of negative real part come first (LAPACK's
+// exchanges of 1-by-1 and 2-by-2 blocks); eigenvalues too close to exchange are left where
+// they stand.
+void lead_with_left_half_plane(RealSchur& rs);
+
+// Complex Schur form (T upper triangular) of a real one: each 2-by-2 block of a complex pair
+// split by one plane rotation.
 struct ComplexSchur {
     arma::cx_mat U, T;
 };
-ComplexSchur complex_schur(const arma::mat& H);
+ComplexSchur to_complex(const RealSchur& rs);
 
 // Generalized Schur form of the real pencil (M, N): Q*M*Z = AA, Q*N*Z = BB, both upper
 // triangular and complex; Q is not formed. Real QZ, then each 2-by-2 block of a complex pair
@@ -20,6 +31,8 @@ struct ComplexPencil {
     arma::cx_mat AA, BB, Z;
 };
 ComplexPencil complex_qz(arma::mat M, arma::mat N);
+// Pencil order from which complex_qz uses the multishift QZ.
+inline constexpr arma::uword multishift_qz_order = 200;
 
 // The transformation T (permutation times diagonal scaling by powers of two) with which the
 // platform's balancing balances the 2-by-2 matrix [0, g; q, 0].

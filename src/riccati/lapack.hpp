@@ -14,6 +14,13 @@ void dgges_(const char* jobvsl, const char* jobvsr, const char* sort, void* selc
             const fint* lda, double* b, const fint* ldb, fint* sdim, double* alphar, double* alphai, double* beta,
             double* vsl, const fint* ldvsl, double* vsr, const fint* ldvsr, double* work, const fint* lwork,
             fint* bwork, fint* info, std::size_t, std::size_t, std::size_t);
+void dgges3_(const char* jobvsl, const char* jobvsr, const char* sort, void* selctg, const fint* n, double* a,
+             const fint* lda, double* b, const fint* ldb, fint* sdim, double* alphar, double* alphai, double* beta,
+             double* vsl, const fint* ldvsl, double* vsr, const fint* ldvsr, double* work, const fint* lwork,
+             fint* bwork, fint* info, std::size_t, std::size_t, std::size_t);
+void dtrsen_(const char* job, const char* compq, const fint* select, const fint* n, double* t, const fint* ldt,
+             double* q, const fint* ldq, double* wr, double* wi, fint* m, double* s, double* sep, double* work,
+             const fint* lwork, fint* iwork, const fint* liwork, fint* info, std::size_t, std::size_t);
 void dgebal_(const char* job, const fint* n, double* a, const fint* lda, fint* ilo, fint* ihi, double* scale,
              fint* info, std::size_t);
 void dgebak_(const char* job, const char* side, const fint* n, const fint* ilo, const fint* ihi,

@@ -113,6 +113,28 @@ TEST(Care, BothMethodsAgreeOnTheSameProblem) {
     EXPECT_LT(withE.RR, 1e-13);
 }
 
+TEST(Care, LargeChainBothRoutesAgree) {
+    // 60 storeys: the Hamiltonian (order 240) is ordered in its real Schur form before the
+    // complex exchanges; the pencil (E = 2I, order 240) runs the multishift QZ.
+    const arma::uword n = 120;
+    const arma::mat A = riccati_test::shear_state_matrix(60), B = riccati_test::shear_input_matrix(60);
+    arma::mat Q(n, n, arma::fill::zeros);
+    Q.submat(n / 2, n / 2, n - 1, n - 1).eye();
+    const Result ham = riccati::care(A, B, Q);
+    ASSERT_EQ(ham.method, Result::Method::hamiltonian);
+    EXPECT_LT(ham.RR, 1e-11);
+    const arma::cx_vec closed = arma::eig_gen(A - B * ham.G);
+    EXPECT_LT(arma::real(closed).max(), 0.0);
+    EXPECT_TRUE(riccati_test::same_multiset(ham.L, closed, 1e-8));
+
+    Options withE;
+    withE.E = arma::mat(2.0 * arma::eye(n, n));
+    const Result pencil = riccati::care(A, B, Q, withE);
+    ASSERT_EQ(pencil.method, Result::Method::pencil);
+    EXPECT_LT(arma::norm(2.0 * pencil.X - ham.X, "fro") / arma::norm(ham.X, "fro"), 1e-9);
+    EXPECT_LT(arma::norm(pencil.G - ham.G, "fro") / arma::norm(ham.G, "fro"), 1e-9);
+}
+
 TEST(Care, MethodChoiceOnEAndR) {
     const arma::mat A = {{0, 1}, {-2, -0.3}}, B = {{0, 1}, {1, 0.5}}, Q = arma::eye(2, 2);
     const struct {
@@ -259,6 +281,30 @@ TEST(Care, FailuresRaiseOrReportTheirCodes) {
             EXPECT_TRUE(r.X.is_empty() && r.L.is_empty() && r.G.is_empty() && r.X1.is_empty());
         }
     }
+}
+
+TEST(Care, NearlyUndampedWeightedModeWarnsAndStillSolves) {
+    // A mode of 100 rad/s with damping 1e-8 that no input reaches but Q weights lightly: its two
+    // Hamiltonian eigenvalues lie 1e-8 either side of the axis, so the computed stable subspace
+    // loses some of its symmetry. The solver warns once and returns the solution.
+    arma::mat A(4, 4, arma::fill::zeros);
+    A(0, 1) = 1;
+    A(1, 0) = -4;
+    A(1, 1) = -0.4;
+    A(2, 3) = 1;
+    A(3, 2) = -1e4;
+    A(3, 3) = -1e-8;
+    arma::mat B(4, 1, arma::fill::zeros);
+    B(1) = 1;
+    const arma::mat Q = arma::diagmat(arma::vec{1, 1, 1e-6, 1e-6});
+    platform::ConsoleCapture console;
+    const Result r = riccati::care(A, B, Q);
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_NE(console.lines()[0].find("Solution may be inaccurate due to poor scaling or eigenvalues too near imag. axis."),
+              std::string::npos);
+    ASSERT_EQ(r.X.n_rows, 4u);
+    EXPECT_LT(r.RR, 1e-9);
+    EXPECT_LT(arma::real(arma::eig_gen(A - B * r.G)).max(), 0.0);
 }
 
 TEST(Care, ImplicitModeAndRequestedOutputs) {

@@ -67,6 +67,18 @@ TEST(Dare, DiscretisedShearChainResidualStabilityAndEigenvalues) {
     EXPECT_LT(unit.RR, 1e-12);
 }
 
+TEST(Dare, LargeChainResidualAndStability) {
+    // 60 storeys: pencil of order 240, past the switch to the multishift QZ.
+    const auto d = riccati_test::discretise(riccati_test::shear_state_matrix(60), riccati_test::shear_input_matrix(60), 0.02);
+    arma::mat Q(120, 120, arma::fill::zeros);
+    Q.submat(60, 60, 119, 119).eye();
+    const Result r = riccati::dare(d.Phi, d.Gamma, Q);
+    EXPECT_LT(relative_residual(d.Phi, d.Gamma, Q, arma::eye(2, 2), r.X), 1e-11);
+    const arma::cx_vec closed = arma::eig_gen(d.Phi - d.Gamma * r.G);
+    EXPECT_LT(arma::abs(closed).max(), 1.0);
+    EXPECT_TRUE(riccati_test::same_multiset(r.L, closed, 1e-8));
+}
+
 TEST(Dare, ScalingLawsAndCrossWeight) {
     const auto d = riccati_test::discretise(riccati_test::shear_state_matrix(3), riccati_test::shear_input_matrix(3), 0.05);
     const arma::mat Q = arma::eye(6, 6), R = {{2, 0.3}, {0.3, 1}};
