@@ -52,11 +52,6 @@ void move_bar(Graphics& g, Handle figure, double x) {
     g.set(*line, "XData", g.get_matrix(*line, "XData"));
 }
 
-// A rough text extent in points, for a title that must fit: average glyph width half the size.
-std::pair<double, double> title_extent(const std::string& title, double size) {
-    return {0.5 * size * static_cast<double>(title.size()), 1.4 * size};
-}
-
 Handle create_waitbar(Graphics& g, double x, const std::string& title) {
     const arma::mat screen = g.get_matrix(g.root(), "ScreenSize");
     const double ppi = g.get_number(g.root(), "ScreenPixelsPerInch");
@@ -89,9 +84,10 @@ Handle create_waitbar(Graphics& g, double x, const std::string& title) {
                                         {"YTickMode", "manual"s},
                                         {"XTickLabelMode", "manual"s},
                                         {"YTickLabelMode", "manual"s}});
-    g.set(g.get_number(axes, "Title"), "String", title);
+    const Handle title_text = g.get_number(axes, "Title");
+    g.set(title_text, "String", title);
 
-    const auto [title_w, title_h] = title_extent(title, font_size);
+    const auto [title_w, title_h] = g.text_extent(title_text);
     bool moved = false;
     if (title_h + axes_position(1) + axes_position(3) + 5 > h) {
         h = title_h + axes_position(1) + axes_position(3) + 5;

@@ -451,6 +451,23 @@ TEST_F(Program, FiguresWithAMenuSaveAndExportWhatTheyShow) {
     EXPECT_DOUBLE_EQ(plot->xAxis->range().upper, xlim(1));
 }
 
+TEST_F(Program, TextsAreMeasuredInTheirOwnFont) {
+    // The model alone can only estimate by character count; the renderer measures the glyphs:
+    // narrow letters take less room than wide ones, a larger size more than a smaller one.
+    Handle f = g.figure();
+    Handle ax = g.axes(f);
+    Handle narrow = g.text(ax, {{"String", text("iiiiiiiiiiiiiiii")}, {"FontName", text("Time")}, {"FontSize", row({11})}});
+    Handle wide = g.text(ax, {{"String", text("WWWWWWWWWWWWWWWW")}, {"FontName", text("Time")}, {"FontSize", row({11})}});
+    Handle large = g.text(ax, {{"String", text("WWWWWWWWWWWWWWWW")}, {"FontName", text("Time")}, {"FontSize", row({22})}});
+    const auto [nw, nh] = g.text_extent(narrow);
+    const auto [ww, wh] = g.text_extent(wide);
+    const auto [lw, lh] = g.text_extent(large);
+    EXPECT_LT(2.5 * nw, ww);
+    EXPECT_NEAR(nh, wh, 1e-9);
+    EXPECT_NEAR(lw / ww, 2.0, 0.15);
+    EXPECT_GT(lh, 1.8 * wh);
+}
+
 TEST_F(Program, FigureGeometryFollowsPositionUnitsAndUserResizes) {
     g.set_screen_size(1280, 1024);
     Handle error = g.figure({{"Units", text("points")}, {"Position", row({249, 219.75, 270, 99.75})},

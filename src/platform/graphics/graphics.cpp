@@ -791,6 +791,12 @@ void Graphics::set_screen_size(double width, double height) {
     object(root_handle).values["screensize"] = arma::mat{{1, 1, width, height}};
 }
 
+std::pair<double, double> Graphics::text_extent(Handle text) const {
+    if (text_measure_) return text_measure_(*this, text);
+    const double size = get_number(text, "FontSize");
+    return {0.5 * size * static_cast<double>(get_text(text, "String").size()), 1.4 * size};
+}
+
 PixelRect Graphics::parent_pixel_size(Handle h) const {
     if (object(h).type == ObjectType::figure) {
         const auto& s = std::get<arma::mat>(object(root_handle).values.at("screensize"));

@@ -203,6 +203,12 @@ public:
     static double pixels_per_unit(std::string_view units);
     // The renderer tells the model the screen size in pixels.
     void set_screen_size(double width, double height);
+    // Width and height in points of a text object's String in its font. A renderer measures
+    // with the font it draws; without one the model estimates (half the font size per
+    // character, 1.4 font sizes of height).
+    using TextMeasure = std::function<std::pair<double, double>(const Graphics&, Handle text)>;
+    std::pair<double, double> text_extent(Handle text) const;
+    void set_text_measure(TextMeasure measure) { text_measure_ = std::move(measure); }
 
 private:
     struct Object {
@@ -237,6 +243,7 @@ private:
     const DispatchTable* dispatch_ = nullptr;
     Observer* observer_ = nullptr;
     std::function<void()> quit_handler_;
+    TextMeasure text_measure_;
     int callback_depth_ = 0;
     double fractional_counter_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,6 +68,11 @@ Renderer::Renderer(Graphics& graphics) : graphics_(graphics) {
         graphics_.set_screen_size(r.width(), r.height());
     }
     graphics_.set_observer(this);
+    graphics_.set_text_measure([](const Graphics& g, Handle text) {
+        const QRectF r = QFontMetricsF(object_font(g, text))
+                             .boundingRect(QRectF(), Qt::AlignLeft, QString::fromStdString(g.get_text(text, "String")));
+        return std::pair<double, double>{r.width() * 72.0 / 96.0, r.height() * 72.0 / 96.0};
+    });
     std::vector<Handle> figures = graphics_.figures();
     for (auto it = figures.rbegin(); it != figures.rend(); ++it) {
         build_figure(*it);
@@ -80,6 +86,7 @@ Renderer::Renderer(Graphics& graphics) : graphics_(graphics) {
 
 Renderer::~Renderer() {
     graphics_.set_observer(nullptr);
+    graphics_.set_text_measure(nullptr);
     for (auto& box : error_boxes_) delete box.data();
     for (auto& [h, w] : figures_) delete w.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

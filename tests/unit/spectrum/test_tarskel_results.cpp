@@ -129,6 +129,37 @@ TEST_F(TarskelProgress, WaitbarFormsAndMessages) {
     EXPECT_EQ(waitbar_error({platform::scalar(0.5)}), "Couldn't find waitbar handles.");
 }
 
+// A title wider than the window widens it to 1.10 title widths (at most the screen) and
+// re-centres it; a tall title makes it taller. The title is measured by the graphics layer's
+// text measure, here one of known extents.
+TEST_F(TarskelProgress, TitleThatDoesNotFitGrowsTheWindow) {
+    g.set_screen_size(1280, 1024);  // 960 x 768 points
+    const double pt = 0.75;         // points per pixel at 96 pixels per inch
+    struct Case {
+        double title_w, title_h;
+        double width, height;
+    } cases[] = {
+        {100, 12, 360 * pt, 75 * pt},               // fits: 270 x 56.25 points as built
+        {400, 12, 440, 75 * pt},                    // wider: 1.10 x 400
+        {2000, 12, 960, 75 * pt},                   // wider than the screen: the screen width
+        {100, 60, 360 * pt, 60 + 0.5 * 75 * pt + 5},  // taller: title + axes bottom and height + 5
+    };
+    for (const Case& c : cases) {
+        g.set_text_measure([&](const platform::graphics::Graphics&, Handle) { return std::pair<double, double>{c.title_w, c.title_h}; });
+        const Handle w = waitbar(g, {platform::scalar(0.5), std::string("A title")});
+        const arma::mat p = g.get_matrix(w, "Position");
+        EXPECT_NEAR(p(2), c.width, 1e-9) << c.title_w;
+        EXPECT_NEAR(p(3), c.height, 1e-9) << c.title_h;
+        EXPECT_NEAR(p(0), 480 - c.width / 2, 1e-9);
+        EXPECT_NEAR(p(1), 384 - c.height / 2, 1e-9);
+        const arma::mat a = g.get_matrix(g.findobj(w, {{"Type", "axes"s}}).at(0), "Position");
+        EXPECT_NEAR(a(0), 0.05 * c.width, 1e-9);
+        EXPECT_NEAR(a(2), 0.9 * c.width, 1e-9);
+        g.close(w);
+    }
+    g.set_text_measure(nullptr);
+}
+
 // With five damping ratios the bar shows 1/6 ... 5/6 of the width in turn, each step painted
 // at once; the progress window is gone when the result window opens.
 TEST_F(TarskelProgress, BarGrowsWhileTheComputationRuns) {
