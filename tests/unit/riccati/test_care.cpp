@@ -25,6 +25,25 @@ double relative_residual(const arma::mat& A, const arma::mat& B, const arma::mat
     return arma::norm(Res, "fro") / std::max(1.0, arma::norm(X, "fro"));
 }
 
+// States [x1, v1, x2, v2]: a damped mode (omega^2 = 4, damping 0.4) and a second mode of
+// stiffness k2 and damping c2 that the input of first_mode_input() does not reach.
+arma::mat beside_unreached_mode(double k2, double c2) {
+    arma::mat A(4, 4, arma::fill::zeros);
+    A(0, 1) = 1;
+    A(1, 0) = -4;
+    A(1, 1) = -0.4;
+    A(2, 3) = 1;
+    A(3, 2) = -k2;
+    A(3, 3) = -c2;
+    return A;
+}
+
+arma::mat first_mode_input() {
+    arma::mat B(4, 1, arma::fill::zeros);
+    B(1) = 1;
+    return B;
+}
+
 TEST(Care, ScalarIntegratorClosedForm) {
     // A = 0, B = 1: X = sqrt(QR)/e, gain sqrt(Q/R), closed loop -sqrt(Q/R)/e; e = 1 takes the
     // Hamiltonian, e != 1 the pencil.
@@ -241,14 +260,7 @@ TEST(Care, AgreesWithLapackOrderedSchurForms) {
 TEST(Care, FailuresRaiseOrReportTheirCodes) {
     // A damped controllable mode beside an undamped mode that no input reaches: the Hamiltonian
     // has eigenvalues on the imaginary axis.
-    arma::mat A(4, 4, arma::fill::zeros);
-    A(0, 1) = 1;
-    A(1, 0) = -4;
-    A(1, 1) = -0.4;
-    A(2, 3) = 1;
-    A(3, 2) = -1;
-    arma::mat B(4, 1, arma::fill::zeros);
-    B(1) = 1;
+    const arma::mat A = beside_unreached_mode(1, 0), B = first_mode_input();
     const arma::mat Q = arma::diagmat(arma::vec{1, 1, 0, 0});
     const struct {
         const char* what;
@@ -287,15 +299,7 @@ TEST(Care, NearlyUndampedWeightedModeWarnsAndStillSolves) {
     // A mode of 100 rad/s with damping 1e-8 that no input reaches but Q weights lightly: its two
     // Hamiltonian eigenvalues lie 1e-8 either side of the axis, so the computed stable subspace
     // loses some of its symmetry. The solver warns once and returns the solution.
-    arma::mat A(4, 4, arma::fill::zeros);
-    A(0, 1) = 1;
-    A(1, 0) = -4;
-    A(1, 1) = -0.4;
-    A(2, 3) = 1;
-    A(3, 2) = -1e4;
-    A(3, 3) = -1e-8;
-    arma::mat B(4, 1, arma::fill::zeros);
-    B(1) = 1;
+    const arma::mat A = beside_unreached_mode(1e4, 1e-8), B = first_mode_input();
     const arma::mat Q = arma::diagmat(arma::vec{1, 1, 1e-6, 1e-6});
     platform::ConsoleCapture console;
     const Result r = riccati::care(A, B, Q);
