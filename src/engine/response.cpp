@@ -8,19 +8,52 @@
 namespace engine {
 namespace {
 
+// y[r] += a[0] x[0][r] + ... + a[T-1] x[T-1][r] for r < length, the terms added left to
+// right: one pass over y for T terms. Inlined for the same reason as add_combination.
+template <arma::uword T>
+[[gnu::always_inline]] inline void add_terms(arma::uword length, const double* a, const double* const* x, double* __restrict y) {
+    for (arma::uword r = 0; r < length; ++r) {
+        double sum = y[r];
+        for (arma::uword t = 0; t < T; ++t) sum += a[t] * x[t][r];
+        y[r] = sum;
+    }
+}
+
+// y[r] += sum over t < terms of coef(t) * column(t)[r], the terms added in ascending t, as one
+// update per term would add them, but four terms per pass over y. Always inlined: the hot
+// products built on it carry clones for wider vector units, and the kernel must be compiled
+// into each clone.
+template <class Coef, class Column>
+[[gnu::always_inline]] inline void add_combination(arma::uword length, arma::uword terms, Coef coef, Column column, double* y) {
+    constexpr arma::uword most = 4;
+    for (arma::uword k = 0; k < terms; k += most) {
+        const arma::uword count = std::min(most, terms - k);
+        double a[most];
+        const double* x[most];
+        for (arma::uword t = 0; t < count; ++t) {
+            a[t] = coef(k + t);
+            x[t] = column(k + t);
+        }
+        switch (count) {
+            case 4: add_terms<4>(length, a, x, y); break;
+            case 3: add_terms<3>(length, a, x, y); break;
+            case 2: add_terms<2>(length, a, x, y); break;
+            default: add_terms<1>(length, a, x, y); break;
+        }
+    }
+}
+
 // y := alpha*A*x + beta*y on raw column memory: no temporaries. Small matrices (the modal
-// state, the gains) are done in place; BLAS only pays off, and only spawns its threads, on
-// the large conventional transition matrices.
+// state, the gains, the transition matrices of low buildings) are done in place; BLAS only
+// pays off, and only spawns its threads, on the large conventional transition matrices.
+__attribute__((target_clones("avx2", "default")))
 void gemv(const arma::mat& A, const double* x, double* y, double alpha, double beta) {
     const arma::uword rows = A.n_rows, cols = A.n_cols;
     if (rows * cols < 4096) {
         if (beta == 0.0) std::fill(y, y + rows, 0.0);
         else if (beta != 1.0) for (arma::uword r = 0; r < rows; ++r) y[r] *= beta;
-        for (arma::uword k = 0; k < cols; ++k) {
-            const double xk = alpha * x[k];
-            const double* a = A.colptr(k);
-            for (arma::uword r = 0; r < rows; ++r) y[r] += a[r] * xk;
-        }
+        add_combination(
+            rows, cols, [&](arma::uword k) { return alpha * x[k]; }, [&](arma::uword k) { return A.colptr(k); }, y);
         return;
     }
     const char trans = 'N';
@@ -35,16 +68,31 @@ void axpy(arma::uword length, double a, const double* x, double* y) {
     for (arma::uword r = 0; r < length; ++r) y[r] += a * x[r];
 }
 
-// Running maximum of |block| per row into peaks (rows 0..peaks.n_elem-1 of block).
+// max(peak, |element(0)|, ..., |element(length-1)|). A single running maximum is a chain of
+// dependent compares the compiler does not reorder; independent lanes let it vectorise. A NaN
+// element leaves the peak as it was, as std::max does.
+template <class Element>
+double running_peak(double peak, arma::uword length, Element element) {
+    constexpr arma::uword lanes = 4;
+    double lane[lanes] = {peak, peak, peak, peak};
+    arma::uword c = 0;
+    for (; c + lanes <= length; c += lanes) {
+        for (arma::uword l = 0; l < lanes; ++l) lane[l] = std::max(lane[l], std::abs(element(c + l)));
+    }
+    for (; c < length; ++c) lane[0] = std::max(lane[0], std::abs(element(c)));
+    return std::max(std::max(lane[0], lane[1]), std::max(lane[2], lane[3]));
+}
+
+// Running maximum of |block| per node into peaks (columns 0..peaks.n_elem-1 of a time-major
+// block, whose column j is node j's history over the block).
 void accumulate_peaks(arma::vec& peaks, const arma::mat& block) {
-    const arma::uword rows = peaks.n_elem;
-    for (arma::uword c = 0; c < block.n_cols; ++c) {
-        const double* col = block.colptr(c);
-        for (arma::uword r = 0; r < rows; ++r) peaks(r) = std::max(peaks(r), std::abs(col[r]));
+    for (arma::uword j = 0; j < peaks.n_elem; ++j) {
+        const double* x = block.colptr(j);
+        peaks(j) = running_peak(peaks(j), block.n_rows, [x](arma::uword c) { return x[c]; });
     }
 }
 
-// Time columns per block: enough to amortise the loops, few enough that a block of n rows
+// Time columns per block: enough to amortise the loops, few enough that a block of n nodes
 // stays in cache (and below the allocator's mapping threshold).
 arma::uword block_columns(arma::uword n) { return std::clamp<arma::uword>(16000 / std::max<arma::uword>(n, 1), 8, 256); }
 
@@ -159,94 +207,122 @@ ResponseMaps response_maps(const ModeTable* modes, const arma::vec& fd, const ar
 
 namespace {
 
-// Y := a S X, or Y += a S X when accumulating, for a sparse S held column-compressed. The library's own
-// sparse-times-dense product transposes both operands and runs ten times slower on these
-// banded matrices, so the product walks the nonzeros directly, one time column at a time.
-void sparse_times(const arma::sp_mat& S, const arma::mat& X, arma::mat& Y, bool accumulate, double a = 1.0) {
-    const arma::uword cols = X.n_cols;
-    if (!accumulate) Y.zeros(S.n_rows, cols);
-    const arma::uword* col_ptrs = S.col_ptrs;
-    const arma::uword* rows = S.row_indices;
-    const double* values = S.values;
-    for (arma::uword c = 0; c < cols; ++c) {
-        const double* x = X.colptr(c);
-        double* y = Y.colptr(c);
-        for (arma::uword j = 0; j < S.n_cols; ++j) {
-            const double xj = a * x[j];
-            if (xj == 0.0) continue;
-            for (arma::uword k = col_ptrs[j]; k < col_ptrs[j + 1]; ++k) y[rows[k]] += values[k] * xj;
-        }
-    }
-}
+// The post-processing works on blocks of time columns held time-major: row c of a block is
+// the time column c0 + c and column j is one node (or state entry). Every product then updates
+// a whole contiguous history segment per matrix entry, which vectorises and needs no index
+// lookup per element, and the peaks reduce contiguous runs.
 
-// Y := A * (the b columns of height A.n_cols starting at x). A has few columns (two per
-// mode), so the product is a handful of column updates per time column: no BLAS call,
-// whose threads only wait on products this thin.
-void thin_product(const arma::mat& A, const double* x, arma::uword b, arma::mat& Y) {
-    const arma::uword rows = A.n_rows, inner = A.n_cols;
-    Y.set_size(rows, b);
+// Y := rows [first, first + count) of s over the time columns [c0, c0 + b), transposed
+// (b-by-count).
+void transposed_rows(const arma::mat& s, arma::uword first, arma::uword count, arma::uword c0, arma::uword b,
+                     arma::mat& Y) {
+    Y.set_size(b, count);
     for (arma::uword c = 0; c < b; ++c) {
-        double* y = Y.colptr(c);
-        std::fill(y, y + rows, 0.0);
-        const double* xc = x + c * inner;
-        for (arma::uword k = 0; k < inner; ++k) {
-            const double xk = xc[k];
-            if (xk == 0.0) continue;
-            const double* a = A.colptr(k);
-            for (arma::uword r = 0; r < rows; ++r) y[r] += a[r] * xk;
-        }
+        const double* x = s.colptr(c0 + c) + first;
+        for (arma::uword k = 0; k < count; ++k) Y(c, k) = x[k];
     }
 }
 
-// Work space of one block of time columns, reused from block to block.
-struct Block {
-    arma::mat X, V, dX, dV, fu, acc;
+// A sparse matrix held by rows: the column-compressed form of its transpose, so that column i
+// lists the nonzeros of row i in ascending column order.
+struct SparseRows {
+    arma::sp_mat T;
+    explicit SparseRows(const arma::sp_mat& S) : T(S.t()) {}
+    explicit SparseRows(const arma::mat& S) : T(S.t()) {}
 };
 
-// X and V of the columns [c0, c0 + b) of the history.
-void state_block(const PostInputs& in, arma::uword c0, arma::uword b, Block& w, bool velocities) {
+// Y.col(i) += a sum_j S(i, j) X.col(j) for time-major X and Y. The library's own
+// sparse-times-dense product transposes both operands and runs ten times slower on these
+// banded matrices, so the product walks the nonzeros directly, row by row.
+__attribute__((target_clones("avx2", "default")))
+void add_sparse_product(const SparseRows& S, const arma::mat& X, arma::mat& Y, double a) {
+    const arma::sp_mat& T = S.T;
+    for (arma::uword i = 0; i < T.n_cols; ++i) {
+        const arma::uword first = T.col_ptrs[i];
+        add_combination(
+            X.n_rows, T.col_ptrs[i + 1] - first, [&](arma::uword k) { return a * T.values[first + k]; },
+            [&](arma::uword k) { return X.colptr(T.row_indices[first + k]); }, Y.colptr(i));
+    }
+}
+
+// The pass's matrices held by rows, formed once per pass.
+struct PassMatrices {
+    SparseRows D, K, C, BL;
+    std::optional<SparseRows> Cx, Cv;  // modal maps of the state to X and V
+    explicit PassMatrices(const PostInputs& in)
+        : D(in.s->D), K(in.s->K), C(in.s->C), BL(in.maps->BL) {
+        if (in.maps->modal) {
+            Cx.emplace(in.maps->Cx);
+            Cv.emplace(in.maps->Cv);
+        }
+    }
+};
+
+// Work space of one block of time columns, reused from block to block; all time-major.
+struct Block {
+    arma::mat St;                        // modal state
+    arma::mat X, V, dX, dV, fu, acc;     // node histories
+    arma::mat ut;                        // control forces per actuator
+};
+
+// X and V of the columns [c0, c0 + b) of the history. A node's modal history is a
+// combination of the few state histories (two per mode).
+void state_block(const PostInputs& in, const PassMatrices& m, arma::uword c0, arma::uword b, Block& w,
+                 bool velocities) {
     const arma::uword n = in.s->n;
     const arma::mat& s = in.h->s;
     if (in.maps->modal) {
-        thin_product(in.maps->Cx, s.colptr(c0), b, w.X);
-        if (velocities) thin_product(in.maps->Cv, s.colptr(c0), b, w.V);
+        transposed_rows(s, 0, s.n_rows, c0, b, w.St);
+        w.X.zeros(b, n);
+        add_sparse_product(*m.Cx, w.St, w.X, 1.0);
+        if (velocities) {
+            w.V.zeros(b, n);
+            add_sparse_product(*m.Cv, w.St, w.V, 1.0);
+        }
     } else {
-        w.X = s.submat(0, c0, n - 1, c0 + b - 1);
-        if (velocities) w.V = s.submat(n, c0, 2 * n - 1, c0 + b - 1);
+        transposed_rows(s, 0, n, c0, b, w.X);
+        if (velocities) transposed_rows(s, n, n, c0, b, w.V);
     }
 }
 
 // Nodal control forces B_L u of columns [c0, c0 + b); the column numsteps + 1 is zero.
-void control_force_block(const PostInputs& in, arma::uword c0, arma::uword b, Block& w) {
-    const arma::uword n = in.s->n;
-    w.fu.zeros(n, b);
+void control_force_block(const PostInputs& in, const PassMatrices& m, arma::uword c0, arma::uword b, Block& w) {
+    w.fu.zeros(b, in.s->n);
     const arma::mat& u = in.h->u;
-    if (u.n_rows == 0) return;
-    const arma::uword last = std::min(c0 + b, u.n_cols);
-    if (last <= c0) return;
-    const arma::sp_mat& BL = in.maps->BL;
-    for (arma::uword c = c0; c < last; ++c) {
-        const double* uc = u.colptr(c);
-        double* f = w.fu.colptr(c - c0);
-        for (arma::uword j = 0; j < BL.n_cols; ++j) {
-            for (arma::uword k = BL.col_ptrs[j]; k < BL.col_ptrs[j + 1]; ++k) f[BL.row_indices[k]] += BL.values[k] * uc[j];
-        }
-    }
+    if (u.n_rows == 0 || c0 >= u.n_cols) return;
+    transposed_rows(u, 0, u.n_rows, c0, std::min(b, u.n_cols - c0), w.ut);
+    w.ut.resize(b, u.n_rows);  // pads the column past the last step with zeros
+    add_sparse_product(m.BL, w.ut, w.fu, 1.0);
 }
 
 // Acc = M^-1 (f_u + P - C V - K X).
-void acceleration_block(const PostInputs& in, arma::uword c0, Block& w) {
+void acceleration_block(const PostInputs& in, const PassMatrices& m, arma::uword c0, Block& w) {
     w.acc = w.fu;
+    const arma::uword b = w.acc.n_rows;
     if (!in.h->p.is_empty()) {
         const arma::vec& fd = in.maps->fd;
-        for (arma::uword c = 0; c < w.acc.n_cols; ++c) {
-            const double p = in.h->p(c0 + c);
-            if (p != 0.0) w.acc.col(c) += p * fd;
+        for (arma::uword j = 0; j < fd.n_elem; ++j) axpy(b, fd(j), in.h->p.memptr() + c0, w.acc.colptr(j));
+    }
+    add_sparse_product(m.C, w.V, w.acc, -1.0);
+    add_sparse_product(m.K, w.X, w.acc, -1.0);
+    w.acc.each_row() %= in.s->inv_mass.t();
+}
+
+// Control power f_u . (V + v_g) of the block's time columns before numsteps + 1.
+void control_power_block(const PostInputs& in, arma::uword c0, const Block& w, arma::rowvec& P_u) {
+    const arma::uword b = std::min<arma::uword>(w.fu.n_rows, P_u.n_elem - std::min(c0, P_u.n_elem));
+    if (b == 0) return;
+    double* power = P_u.memptr() + c0;
+    const double* vg = in.v_g != nullptr ? in.v_g->memptr() + c0 : nullptr;
+    for (arma::uword j = 0; j < w.fu.n_cols; ++j) {
+        const double* f = w.fu.colptr(j);
+        const double* v = w.V.colptr(j);
+        if (vg != nullptr) {
+            for (arma::uword c = 0; c < b; ++c) power[c] += f[c] * (v[c] + vg[c]);
+        } else {
+            for (arma::uword c = 0; c < b; ++c) power[c] += f[c] * v[c];
         }
     }
-    sparse_times(in.s->C, w.V, w.acc, true, -1.0);
-    sparse_times(in.s->K, w.X, w.acc, true, -1.0);
-    w.acc.each_col() %= in.s->inv_mass;
 }
 
 }  // namespace
@@ -267,38 +343,32 @@ PassResponse postprocess(const PostInputs& in) {
         if (quake) r.xt_max.zeros(s.ns);
         if (control) r.P_u.zeros(steps);
     }
+    const PassMatrices m(in);
     Block w;
     const arma::uword block = block_columns(s.n);
     for (arma::uword c0 = 0; c0 < columns; c0 += block) {
         const arma::uword b = std::min(block, columns - c0);
-        state_block(in, c0, b, w, in.full);
-        sparse_times(s.D, w.X, w.dX, false);
+        state_block(in, m, c0, b, w, in.full);
+        w.dX.zeros(b, s.n);
+        add_sparse_product(m.D, w.X, w.dX, 1.0);
         accumulate_peaks(r.d_max, w.dX);
         if (!in.full) continue;
-        sparse_times(s.D, w.V, w.dV, false);
+        w.dV.zeros(b, s.n);
+        add_sparse_product(m.D, w.V, w.dV, 1.0);
         accumulate_peaks(r.dv_max, w.dV);
         accumulate_peaks(r.x_max, w.X);
         accumulate_peaks(r.v_max, w.V);
         if (quake) {
-            for (arma::uword c = 0; c < b; ++c) {
-                const double xg = (*in.x_g)(c0 + c);
-                const double* x = w.X.colptr(c);
-                for (arma::uword j = 0; j < s.ns; ++j) r.xt_max(j) = std::max(r.xt_max(j), std::abs(x[j] + xg));
+            const double* xg = in.x_g->memptr() + c0;
+            for (arma::uword j = 0; j < s.ns; ++j) {
+                const double* x = w.X.colptr(j);
+                r.xt_max(j) = running_peak(r.xt_max(j), b, [x, xg](arma::uword c) { return x[c] + xg[c]; });
             }
         }
-        control_force_block(in, c0, b, w);
-        acceleration_block(in, c0, w);
+        control_force_block(in, m, c0, b, w);
+        acceleration_block(in, m, c0, w);
         accumulate_peaks(r.a_max, w.acc);
-        if (control) {
-            for (arma::uword c = 0; c < b && c0 + c < steps; ++c) {
-                const double ground_velocity = quake ? (*in.v_g)(c0 + c) : 0.0;
-                const double* f = w.fu.colptr(c);
-                const double* v = w.V.colptr(c);
-                double power = 0.0;
-                for (arma::uword j = 0; j < s.n; ++j) power += f[j] * (v[j] + ground_velocity);
-                r.P_u(c0 + c) = power;
-            }
-        }
+        if (control) control_power_block(in, c0, w, r.P_u);
     }
     return r;
 }
