@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -68,28 +69,41 @@ void axpy(arma::uword length, double a, const double* x, double* y) {
     for (arma::uword r = 0; r < length; ++r) y[r] += a * x[r];
 }
 
-// max(peak, |element(0)|, ..., |element(length-1)|). A single running maximum is a chain of
-// dependent compares the compiler does not reorder; independent lanes let it vectorise. A NaN
-// element leaves the peak as it was, as std::max does.
-template <class Element>
-double running_peak(double peak, arma::uword length, Element element) {
-    constexpr arma::uword lanes = 4;
-    double lane[lanes] = {peak, peak, peak, peak};
+// Two doubles held together, for the running maxima below: a single running maximum is a chain of
+// dependent compares that the compiler neither reorders nor vectorises.
+using Pair = double __attribute__((vector_size(16)));
+
+// max(peak, |x[c] + g[c]| for c < length), without g when not shifted. A NaN leaves the peak
+// as it was, as std::max(peak, NaN) does.
+template <bool shifted>
+double running_peak(double peak, arma::uword length, const double* x, const double* g = nullptr) {
+    const Pair zero = {0.0, 0.0};
+    const auto magnitude = [&](arma::uword c) {
+        Pair v;
+        std::memcpy(&v, x + c, sizeof v);
+        if constexpr (shifted) {
+            Pair shift;
+            std::memcpy(&shift, g + c, sizeof shift);
+            v += shift;
+        }
+        return v < zero ? -v : v;
+    };
+    Pair lo = {peak, peak}, hi = lo;
     arma::uword c = 0;
-    for (; c + lanes <= length; c += lanes) {
-        for (arma::uword l = 0; l < lanes; ++l) lane[l] = std::max(lane[l], std::abs(element(c + l)));
+    for (; c + 4 <= length; c += 4) {
+        const Pair a = magnitude(c), b = magnitude(c + 2);
+        lo = lo < a ? a : lo;
+        hi = hi < b ? b : hi;
     }
-    for (; c < length; ++c) lane[0] = std::max(lane[0], std::abs(element(c)));
-    return std::max(std::max(lane[0], lane[1]), std::max(lane[2], lane[3]));
+    double m = std::max(std::max(lo[0], lo[1]), std::max(hi[0], hi[1]));
+    for (; c < length; ++c) m = std::max(m, std::abs(shifted ? x[c] + g[c] : x[c]));
+    return m;
 }
 
 // Running maximum of |block| per node into peaks (columns 0..peaks.n_elem-1 of a time-major
 // block, whose column j is node j's history over the block).
 void accumulate_peaks(arma::vec& peaks, const arma::mat& block) {
-    for (arma::uword j = 0; j < peaks.n_elem; ++j) {
-        const double* x = block.colptr(j);
-        peaks(j) = running_peak(peaks(j), block.n_rows, [x](arma::uword c) { return x[c]; });
-    }
+    for (arma::uword j = 0; j < peaks.n_elem; ++j) peaks(j) = running_peak<false>(peaks(j), block.n_rows, block.colptr(j));
 }
 
 // Time columns per block: enough to amortise the loops, few enough that a block of n nodes
@@ -360,10 +374,7 @@ PassResponse postprocess(const PostInputs& in) {
         accumulate_peaks(r.v_max, w.V);
         if (quake) {
             const double* xg = in.x_g->memptr() + c0;
-            for (arma::uword j = 0; j < s.ns; ++j) {
-                const double* x = w.X.colptr(j);
-                r.xt_max(j) = running_peak(r.xt_max(j), b, [x, xg](arma::uword c) { return x[c] + xg[c]; });
-            }
+            for (arma::uword j = 0; j < s.ns; ++j) r.xt_max(j) = running_peak<true>(r.xt_max(j), b, w.X.colptr(j), xg);
         }
         control_force_block(in, m, c0, b, w);
         acceleration_block(in, m, c0, w);
