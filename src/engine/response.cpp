@@ -9,6 +9,14 @@
 namespace engine {
 namespace {
 
+// The hot products carry a clone for AVX2 units beside the baseline one, picked once when the
+// program loads; elsewhere they are compiled once for the target.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ZELK_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZELK_WIDE_CLONES
+#endif
+
 // y[r] += a[0] x[0][r] + ... + a[T-1] x[T-1][r] for r < length, the terms added left to
 // right: one pass over y for T terms. Inlined for the same reason as add_combination.
 template <arma::uword T>
@@ -21,9 +29,8 @@ template <arma::uword T>
 }
 
 // y[r] += sum over t < terms of coef(t) * column(t)[r], the terms added in ascending t, as one
-// update per term would add them, but four terms per pass over y. Always inlined: the hot
-// products built on it carry clones for wider vector units, and the kernel must be compiled
-// into each clone.
+// update per term would add them, but four terms per pass over y. Always inlined, so that
+// each clone of the products built on it gets its own compiled kernel.
 template <class Coef, class Column>
 [[gnu::always_inline]] inline void add_combination(arma::uword length, arma::uword terms, Coef coef, Column column, double* y) {
     constexpr arma::uword most = 4;
@@ -47,7 +54,7 @@ template <class Coef, class Column>
 // y := alpha*A*x + beta*y on raw column memory: no temporaries. Small matrices (the modal
 // state, the gains, the transition matrices of low buildings) are done in place; BLAS only
 // pays off, and only spawns its threads, on the large conventional transition matrices.
-__attribute__((target_clones("avx2", "default")))
+ZELK_WIDE_CLONES
 void gemv(const arma::mat& A, const double* x, double* y, double alpha, double beta) {
     const arma::uword rows = A.n_rows, cols = A.n_cols;
     if (rows * cols < 4096) {
@@ -248,7 +255,7 @@ struct SparseRows {
 // Y.col(i) += a sum_j S(i, j) X.col(j) for time-major X and Y. The library's own
 // sparse-times-dense product transposes both operands and runs ten times slower on these
 // banded matrices, so the product walks the nonzeros directly, row by row.
-__attribute__((target_clones("avx2", "default")))
+ZELK_WIDE_CLONES
 void add_sparse_product(const SparseRows& S, const arma::mat& X, arma::mat& Y, double a) {
     const arma::sp_mat& T = S.T;
     for (arma::uword i = 0; i < T.n_cols; ++i) {

@@ -208,10 +208,13 @@ TEST(TimeLoop, EarlierPassesRunWithoutForces) {
     EXPECT_NEAR_TOL(h.s(1, 5), std::pow(0.9, 5));
 }
 
-TEST(PostProcessing, BlockwisePeaksMatchFullHistories) {
-    // Conventional formulation with dampers, control forces and a harmonic load over more time
-    // columns than one block: every peak, the control power and the single rows against
-    // full histories formed directly.
+namespace {
+
+// Conventional formulation with dampers, control forces and a harmonic load over more time
+// columns than one block: every peak, the control power and the single rows against full
+// histories formed directly.
+void expect_blockwise_peaks_match_full_histories(arma::uword steps) {
+    SCOPED_TRACE(steps);
     Dampers dampers;
     dampers.node = arma::uvec{3, 2};
     dampers.md = arma::rowvec{30, 20};
@@ -220,7 +223,7 @@ TEST(PostProcessing, BlockwisePeaksMatchFullHistories) {
     const StructureMatrices s = assemble({arma::rowvec{1000, 1000, 1000}, arma::rowvec{3e6, 2e6, 1e6},
                                           arma::rowvec{1e4, 1e4, 1e4}},
                                          dampers);
-    const arma::uword n = s.n, steps = 700;
+    const arma::uword n = s.n;
     arma::sp_mat BL(n, 2);
     BL(2, 0) = 1;
     BL(1, 1) = 1;
@@ -276,6 +279,15 @@ TEST(PostProcessing, BlockwisePeaksMatchFullHistories) {
     }
     EXPECT_GT(arma::abs(h.u).max(), 0.0);
     EXPECT_EQ(arma::abs(h.u).max(), 50.0);  // the saturation limit was reached
+}
+
+}  // namespace
+
+TEST(PostProcessing, BlockwisePeaksMatchFullHistories) {
+    expect_blockwise_peaks_match_full_histories(700);  // a partial last block
+    // Blocks of 256 time columns at this size: the last block holds only the final column,
+    // which has no control force and no control power.
+    expect_blockwise_peaks_match_full_histories(512);
 }
 
 TEST(PostProcessing, PeakNodeTies) {
