@@ -44,8 +44,15 @@ void silence_libraries() {
 std::vector<unsigned char> read_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw NumericError("MAT-file " + quoted(file) + " cannot be opened.");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw NumericError("MAT-file " + quoted(file) + " cannot be read.");
+    // One bulk read: record files are read on every run.
+    std::vector<unsigned char> bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || !in) throw NumericError("MAT-file " + quoted(file) + " cannot be read.");
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (in.gcount() != size) throw NumericError("MAT-file " + quoted(file) + " cannot be read.");
     return bytes;
 }
 
