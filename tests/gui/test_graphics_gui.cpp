@@ -332,6 +332,37 @@ TEST_F(Program, TheWaitEndsWhenTheUserClosesTheLastWindow) {
     EXPECT_TRUE(g.figures().empty());
 }
 
+TEST_F(Program, TheWaitOutlastsAnErrorMessageShownAfterTheLastWindowClosed) {
+    // A callback closes its own window and then fails: the program ends only once the user has
+    // dismissed the message, not while it is on the screen.
+    add_entry("zelk_gui01", [&](double) {
+        g.close_all();
+        throw platform::UsageError("zelk_gui02: this window is not available in this build");
+    });
+    Handle fig = g.figure();
+    Handle done = g.uicontrol(fig, {{"String", text("DONE")}, {"Callback", text("zelk_gui01(1)")}});
+    settle();
+    platform::ConsoleCapture console;
+    bool box_seen_while_waiting = false, closed_by_test = false;
+    QTimer::singleShot(0, [&] { QTest::mouseClick(widget_of<QPushButton>(done), Qt::LeftButton); });
+    QTimer::singleShot(200, [&] {
+        auto boxes = renderer.error_boxes();
+        box_seen_while_waiting = boxes.size() == 1 && boxes[0]->isVisible() && g.figures().empty();
+        if (!boxes.empty()) boxes[0]->accept();
+        closed_by_test = true;
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [&] {
+        for (QMessageBox* box : renderer.error_boxes()) box->close();
+    });
+    failsafe.start(5000);
+    g.wait_for_figures();
+    EXPECT_TRUE(box_seen_while_waiting);
+    EXPECT_TRUE(closed_by_test) << "the wait ended before the message was dismissed";
+    EXPECT_EQ(console.lines().size(), 1u);
+}
+
 TEST_F(Program, PlotsShowStylesLogAxesTicksLegendsAndGrids) {
     g.figure({{"NumberTitle", text("off")}, {"Name", text("FIG/TARSKEL: OPTION 1 - Spectral Displacement")}});
     Handle ax = g.gca();

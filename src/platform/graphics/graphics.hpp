@@ -179,7 +179,8 @@ public:
 
     // --- event loop and callbacks -----------------------------------------------------------
     void drawnow();
-    // Runs callbacks until no figure is open (returns at once without a renderer).
+    // Runs callbacks until no figure is open and no message about a failed callback is still
+    // shown (returns at once without a renderer).
     void wait_for_figures();
     // Ends the program through the quit handler (default: the process ends at once, status 0).
     void quit();

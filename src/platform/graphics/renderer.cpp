@@ -455,8 +455,17 @@ void Renderer::object_deleting(Handle h) {
     }
 }
 
+bool Renderer::nothing_left_open() const {
+    if (!graphics_.figures().empty()) return false;
+    // A message about a failed callback is still being read: the program ends when it is
+    // dismissed, not under the reader's eyes.
+    for (const auto& box : error_boxes_)
+        if (box && box->isVisible()) return false;
+    return true;
+}
+
 void Renderer::check_no_figures() {
-    if (waiting_ && graphics_.figures().empty()) waiting_->quit();
+    if (waiting_ && nothing_left_open()) waiting_->quit();
 }
 
 void Renderer::figure_raised(Handle h) {
@@ -473,6 +482,7 @@ void Renderer::callback_failed(std::string_view message) {
                                 QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QMessageBox::finished, this, [this] { QTimer::singleShot(0, this, [this] { check_no_figures(); }); });
     box->show();
     error_boxes_.emplace_back(box);
 }
@@ -483,7 +493,7 @@ void Renderer::draw_now() {
 }
 
 void Renderer::run_until_no_figures() {
-    if (graphics_.figures().empty()) return;
+    if (nothing_left_open()) return;
     QEventLoop loop;
     waiting_ = &loop;
     loop.exec();

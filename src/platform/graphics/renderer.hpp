@@ -72,6 +72,7 @@ private:
     void mark_plot_dirty(Handle axes);
     void schedule_flush();
     void connect_control(Handle h, QWidget* w);
+    bool nothing_left_open() const;
     void check_no_figures();
     void follow_erase_mode(Handle h);
     void forget_trails(Handle h);
