@@ -1,6 +1,7 @@
 #pragma once
 // Small systems shared by the Riccati tests, each with a fact that does not come from the
 // solvers: closed forms, stability, symmetry.
+#include <algorithm>
 #include <armadillo>
 #include <complex>
 
@@ -72,6 +73,14 @@ inline Discrete discretise(const arma::mat& A, const arma::mat& B, double dt) {
 }
 
 // Every value of a has a distinct partner in b within tol*(1 + |value|), and the sizes match.
+// Ordered by real part, then imaginary part.
+inline arma::cx_vec sorted(arma::cx_vec v) {
+    std::sort(v.begin(), v.end(), [](std::complex<double> a, std::complex<double> b) {
+        return a.real() < b.real() || (a.real() == b.real() && a.imag() < b.imag());
+    });
+    return v;
+}
+
 inline bool same_multiset(const arma::cx_vec& a, const arma::cx_vec& b, double tol) {
     if (a.n_elem != b.n_elem) return false;
     std::vector<bool> used(b.n_elem, false);

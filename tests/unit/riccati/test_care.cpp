@@ -11,12 +11,8 @@ using cx = std::complex<double>;
 using riccati::Options;
 using riccati::Result;
 using riccati_test::scalar;
+using riccati_test::sorted;
 using testing_support::Tolerance;
-
-arma::cx_vec sorted(arma::cx_vec v) {
-    std::sort(v.begin(), v.end(), [](cx a, cx b) { return a.real() < b.real() || (a.real() == b.real() && a.imag() < b.imag()); });
-    return v;
-}
 
 // Residual of the continuous equation computed here, relative to |X|.
 double relative_residual(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R,
