@@ -186,6 +186,9 @@ RunResult run(const RunInputs& given, const RecordSource& records) {
     const arma::uword numsteps = loads >= 1 ? count_of(in.numsteps, "numsteps") : 0;
     const arma::uword delay = count_of(in.delay, "delay");
     if (loads >= 1 && numsteps < 1) throw platform::UsageError("zelk_gui08: numsteps must be at least 1");
+    // The time-step window refuses anything else; a step of zero or below would fill every
+    // history with values that mean nothing.
+    if (loads >= 1 && !(in.dtime > 0)) throw platform::UsageError("zelk_gui08: dtime must be greater than 0");
 
     for (arma::uword p = 1; p <= passes; ++p) {
         const bool last = p == passes;

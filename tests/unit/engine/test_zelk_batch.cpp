@@ -87,5 +87,12 @@ TEST(ZelkBatch, DefaultRunAndExitStatuses) {
     const Outcome failed = zelk_batch({"Earthquake=5"});  // Nridge1.mat is not there
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.error.find("Nridge1.mat"), std::string::npos);
+    // Without an earthquake the run uses dtime as given; a step of zero or below is refused as
+    // the time-step window refuses it, instead of filling the histories with NaN.
+    for (const char* step : {"dtime=0", "dtime=-0.01"}) {
+        const Outcome refused = zelk_batch({"quake=0", "periodic=1", step});
+        EXPECT_EQ(refused.status, 1) << step;
+        EXPECT_EQ(refused.error, "zelk_gui08: dtime must be greater than 0") << step;
+    }
     std::filesystem::remove_all(dir);
 }
