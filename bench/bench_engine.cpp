@@ -1,6 +1,6 @@
 // Whole runs of the engine without drawing: parameters as zelk_batch builds them, the run,
 // and the figure descriptions. S5 also reports the process's peak resident memory.
-#include "batch/zelk_batch_core.hpp"
+#include "batch/zelk_batch.hpp"
 #include "engine/figures.hpp"
 #include "engine/run.hpp"
 #include "platform/core/console.hpp"
@@ -24,7 +24,7 @@ std::string row(arma::uword count, const std::function<double(arma::uword)>& val
 engine::RunInputs inputs_of(const Assignments& assignments) {
     batch::Arguments arguments;
     arguments.assignments = assignments;
-    return engine::from_values(app::run_inputs(batch::batch_parameters(arguments)));
+    return engine::from_values(zelk::run_inputs(batch::batch_parameters(arguments)));
 }
 
 void whole_run(benchmark::State& state, const Assignments& assignments) {

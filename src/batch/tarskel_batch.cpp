@@ -3,7 +3,7 @@
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
-#include "spectrum/tarskel_state.hpp"
+#include "tarskel/state.hpp"
 
 #include <nlohmann/json.hpp>
 

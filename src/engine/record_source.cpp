@@ -1,10 +1,10 @@
-#include "app/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "engine/run.hpp"
 
 namespace engine {
 
 GroundRecord read_catalogue_record(const platform::TextCell& eq_data, int number, double scale) {
-    app::Record record = app::read_record(eq_data, number, scale);
+    records::Record record = records::read_record(eq_data, number, scale);
     GroundRecord out;
     out.time = std::move(record.time);
     out.acceleration = std::move(record.acceleration);

@@ -1,11 +1,11 @@
 // TARSKEL on real widgets: both options clicked through from the welcome window to the
 // spectrum figures, the error window, and the progress bar as it is painted. Every window
 // and figure is written to the snapshot folder for people to look at.
-#include "../unit/spectrum/tarskel_fixture.hpp"
+#include "tarskel_fixture.hpp"
 #include "platform/core/console.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
-#include "spectrum/tarskel_gui.hpp"
+#include "tarskel/tarskel_gui.hpp"
 
 #include <gtest/gtest.h>
 #include <qcustomplot.h>

@@ -145,7 +145,7 @@ TEST_F(ZelkWindows, BackOfEitherErrorWindowLetsDoneProceed) {
 TEST_F(ZelkWindows, ClosingTheWelcomeWindowEndsTheProgram) {
     g.set_dispatch(nullptr);  // the program installs its own table
     bool closed_by_user = false;
-    const app::GraphicsStartup startup{
+    const zelk::GraphicsStartup startup{
         .initialise =
             [&] {
                 QTimer::singleShot(0, [&] {
@@ -158,7 +158,7 @@ TEST_F(ZelkWindows, ClosingTheWelcomeWindowEndsTheProgram) {
                 return std::vector<std::string>{};
             },
         .terminate = {}};
-    EXPECT_EQ(app::run_zelk_gui(g, startup), 0);
+    EXPECT_EQ(zelk::run_zelk_gui(g, startup), 0);
     EXPECT_TRUE(closed_by_user);
     EXPECT_TRUE(g.figures().empty());
 }

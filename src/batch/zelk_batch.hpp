@@ -1,0 +1,40 @@
+#pragma once
+// The headless run of zelk_gui: parameters from the defaults, a parameter file and
+// name=value pairs; the run; its console lines and figures as JSON (and CSV on request).
+#include "zelk/state.hpp"
+#include "engine/figures.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+struct Arguments {
+    std::optional<std::string> parameter_file;
+    std::vector<std::pair<std::string, std::string>> assignments;  // name=value, in order
+    std::optional<std::string> csv_dir, png_dir;
+};
+
+// Reads the command line. Throws platform::UsageError with the message to show.
+Arguments parse_arguments(const std::vector<std::string>& args);
+
+// The parameters of the run: defaults; ndof first with the welcome window's rebuild; the
+// parameter file; the assignments in order; the windows' consistency rules; every figure
+// group on and the reserved switches 0. Throws platform::UsageError for an unknown name, a
+// malformed value or a parameter file that is missing or damaged.
+zelk::Zelk batch_parameters(const Arguments& arguments);
+
+// Renders figure descriptions to PNG files in a folder (provided by the drawing layer).
+using PngRenderer = std::function<void(const std::string& dir, const std::vector<engine::FigureDescription>&)>;
+
+struct Outcome {
+    int status = 0;     // 0 success, 1 failed run, 2 bad arguments
+    std::string json;   // standard output
+    std::string error;  // the message for standard error
+};
+
+Outcome zelk_batch(const std::vector<std::string>& args, const PngRenderer& png = nullptr);
+
+}  // namespace batch

@@ -1,0 +1,45 @@
+// zelk_batch: the run of zelk_gui without a display, for scripts, comparisons and benchmarks.
+//   zelk_batch [PARAMETER_FILE.mat] [name=value ...] [--csv DIR] [--png DIR]
+#include "batch/zelk_batch.hpp"
+
+#include "zelk/run_drawing.hpp"
+#include "platform/graphics/renderer.hpp"
+#include "platform/graphics/snapshot.hpp"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Draws the figures off screen and writes one PNG per figure (the listing window included).
+void render_png(const std::string& dir, const std::vector<engine::FigureDescription>& figures) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The off-screen platform notes every window feature it lacks; a script wants only
+    // real failures on its standard error.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
+    });
+    int argc = 1;
+    char name[] = "zelk_batch";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    platform::graphics::Graphics graphics;
+    platform::graphics::Renderer renderer(graphics);
+    zelk::draw_figures(graphics, figures, 0);
+    renderer.flush();
+    platform::graphics::write_snapshots(renderer, dir, "zelk");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const batch::Outcome outcome = batch::zelk_batch(args, render_png);
+    if (!outcome.error.empty()) std::cerr << "zelk_batch: " << outcome.error << '\n';
+    if (!outcome.json.empty()) std::cout << outcome.json << '\n';
+    return outcome.status;
+}

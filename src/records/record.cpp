@@ -1,0 +1,102 @@
+#include "records/catalogue.hpp"
+
+#include "platform/core/console.hpp"
+#include "platform/core/errors.hpp"
+#include "platform/core/matfile.hpp"
+#include "platform/core/paths.hpp"
+#include "platform/core/text.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace records {
+namespace {
+
+std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
+
+// Every occurrence of ".mat" removed, as the variable inside a record file is named.
+std::string variable_name(std::string file_name) {
+    const std::string suffix = ".mat";
+    for (auto pos = file_name.find(suffix); pos != std::string::npos; pos = file_name.find(suffix, pos))
+        file_name.erase(pos, suffix.size());
+    return file_name;
+}
+
+const arma::mat& record_matrix(const platform::matfile::Variables& variables, const std::string& file_name,
+                               const std::string& variable) {
+    const platform::Value* value = variables.find(variable);
+    if (!value)
+        throw platform::NumericError("The earthquake record file " + in_quotes(file_name) + " holds no variable named " +
+                                     in_quotes(variable) + ".");
+    const auto* matrix = std::get_if<arma::mat>(value);
+    if (!matrix || matrix->n_rows < 1 || matrix->n_cols < 2) {
+        const auto [rows, cols] = platform::dimensions(*value);
+        throw platform::NumericError("The variable " + in_quotes(variable) + " of the earthquake record file " +
+                                     in_quotes(file_name) +
+                                     " must be a real matrix with one row per sample and at least two columns "
+                                     "(time, acceleration); it is a " +
+                                     std::to_string(rows) + "-by-" + std::to_string(cols) + " " +
+                                     platform::type_name(*value) + " array.");
+    }
+    return *matrix;
+}
+
+arma::uword catalogue_points(const std::string& text, int record_number, const std::string& file_name) {
+    const arma::mat n = platform::str2num(text);
+    if (n.n_elem != 1 || !(n(0) >= 1) || n(0) != std::floor(n(0)) || !std::isfinite(n(0)))
+        throw platform::NumericError("The earthquake record catalogue states no valid number of points for record " +
+                                     std::to_string(record_number) + " (" + in_quotes(file_name) + "): " +
+                                     in_quotes(text) + ".");
+    return static_cast<arma::uword>(n(0));
+}
+
+}  // namespace
+
+Record read_record(const platform::TextCell& eq_data, int record_number, double scale, RecordLength length) {
+    namespace col = catalogue_column;
+    const arma::uword needed_column = length == RecordLength::catalogue ? col::points : col::short_name;
+    if (record_number < 1 || static_cast<arma::uword>(record_number) + 1 > eq_data.n_rows)
+        throw platform::UsageError("Record number " + std::to_string(record_number) +
+                                   " is not in the earthquake record catalogue (records 1 to " +
+                                   std::to_string(eq_data.n_rows > 0 ? eq_data.n_rows - 1 : 0) + ").");
+    if (needed_column >= eq_data.n_cols)
+        throw platform::UsageError("The earthquake record catalogue has " + std::to_string(eq_data.n_cols) +
+                                   " columns; column " + std::to_string(needed_column + 1) + " is needed.");
+
+    const auto row = static_cast<arma::uword>(record_number);
+    Record record;
+    record.file_name = eq_data(row, col::filename);
+    record.variable = variable_name(record.file_name);
+    record.short_name = eq_data(row, col::short_name);
+
+    const std::filesystem::path path = platform::beside_program(record.file_name);
+    if (!std::filesystem::is_regular_file(path))
+        throw platform::NumericError("The earthquake record file " + in_quotes(record.file_name) +
+                                     " was not found beside the program (" + path.string() + ").");
+    const platform::matfile::Variables variables = platform::matfile::load_struct(path);
+    const arma::mat& samples = record_matrix(variables, record.file_name, record.variable);
+
+    record.time = samples.col(0);
+    record.acceleration = scale * samples.col(1);
+    const arma::uword rows = samples.n_rows;
+    if (length == RecordLength::file) {
+        record.points = rows;
+        return record;
+    }
+
+    record.catalogue_points = catalogue_points(eq_data(row, col::points), record_number, record.file_name);
+    record.points = record.catalogue_points;
+    if (rows < record.catalogue_points) {
+        // Reading past the end of a short file would integrate undefined samples; the run is
+        // still meaningful over the samples the file does hold.
+        record.points = rows;
+        platform::console_warning("The earthquake record file " + in_quotes(record.file_name) + " holds " +
+                                  std::to_string(rows) + " samples, fewer than the " +
+                                  std::to_string(record.catalogue_points) +
+                                  " the catalogue states; the run uses the " + std::to_string(rows) + " it holds.");
+    }
+    return record;
+}
+
+}  // namespace records

@@ -1,0 +1,53 @@
+#include "ui/error_window.hpp"
+
+#include "ui/window_builder.hpp"
+#include "platform/core/text.hpp"
+
+namespace ui {
+
+using platform::graphics::row;
+
+void error_window(platform::graphics::Graphics& g, const ErrorWindowNames& names, arma::mat& err,
+                  const arma::mat& mat0, double call) {
+    if (call == 0) {
+        err = {1};
+        auto text = [](const char* s) { return platform::Value(std::string(s)); };
+        // Callback-only visibility keeps the error window from becoming the figure that
+        // ordinary calls draw into; non-integer handles keep it out of the figure numbers.
+        const platform::graphics::Handle figure = g.figure({{"Units", text("points")},
+                                        {"Position", row({249, 219.75, 270, 99.75})},
+                                        {"Color", panel()},
+                                        {"Colormap", mat0},
+                                        {"HandleVisibility", text("callback")},
+                                        {"IntegerHandle", text("off")},
+                                        {"MenuBar", text("none")},
+                                        {"Name", platform::Value(names.title)},
+                                        {"NumberTitle", text("off")},
+                                        {"PaperPosition", row({18, 180, 576, 432})},
+                                        {"PaperUnits", text("points")},
+                                        {"Resize", text("off")},
+                                        {"Tag", text("TMWWaitbar")},
+                                        {"ToolBar", text("none")}});
+        build_controls(g, figure,
+                               {{.style = "text",
+                                 .tag = "StaticText1",
+                                 .string = "Please Select Correctly or Specify Valid Numbers",
+                                 .position = {8.25, 65, 258, 16.5},
+                                 .font = time_font(11),
+                                 .background = panel()},
+                                {.style = "pushbutton",
+                                 .tag = "Pushbutton1",
+                                 .string = "BACK",
+                                 .position = {90, 20, 90, 25},
+                                 .font = time_font(10),
+                                 .background = face(),
+                                 .callback = names.function + "(1)"}});
+    } else if (call == 1) {
+        err = {0};
+        if (auto current = g.current_figure()) g.close(*current);
+    }
+}
+
+bool error_pending(const arma::mat& err) { return platform::istrue(arma::conv_to<arma::mat>::from(err == 1)); }
+
+}  // namespace ui

@@ -1,0 +1,136 @@
+// The welcome window of zelk_gui, where the number of storeys is entered, and zelk_gui's
+// error window.
+#include "ui/entry.hpp"
+#include "ui/error_window.hpp"
+#include "ui/window_builder.hpp"
+#include "zelk/zelk_gui.hpp"
+#include "platform/core/errors.hpp"
+#include "platform/core/text.hpp"
+
+namespace zelk {
+
+using platform::graphics::Handle;
+using ui::Control;
+
+namespace {
+
+// A window function branches on `call` with exact comparison, as an array test: it holds when
+// call is non-empty and every element equals the action's number. The parameter file may have
+// replaced call by any matrix.
+bool is_action(const arma::mat& call, double action) {
+    return platform::istrue(arma::conv_to<arma::mat>::from(call == action));
+}
+
+// The building call: the figure and its controls in the order of the layout table.
+void build_welcome(ZelkSession& s, WelcomeLocals& locals) {
+    Zelk& z = s.z;
+    auto& g = s.g;
+    const ui::Font label = ui::time_font(9.5);
+    g.set(g.root(), "DefaultUicontrolBackgroundColor", ui::panel());
+    const Handle figure = g.figure(ui::input_figure("ZELK: Welcome", z.mat0, {232, 258, 560, 438}));
+    locals.h0 = {figure};
+    const std::vector<Control> controls = {
+        {.style = "frame", .tag = "Frame1", .position = {20, 170, 380, 130}, .background = ui::panel()},
+        {.style = "frame", .tag = "Frame1", .position = {20, 85, 380, 65}, .background = ui::panel()},
+        {.style = "text",
+         .tag = "StaticText1",
+         .string = "ZELKARION",
+         .position = {111.75, 248.25, 193.5, 33},
+         .font = ui::time_font(24),
+         .background = ui::panel()},
+        {.style = "text",
+         .tag = "StaticText2",
+         .string = "Version as of January, 2001",
+         .position = {124.5, 205.5, 167.25, 15},
+         .font = label,
+         .background = ui::panel()},
+        {.style = "text",
+         .tag = "StaticText2",
+         .string = "Storeys, Dampers, Active Control",
+         .position = {124.5, 184.5, 167.25, 15},
+         .font = label,
+         .background = ui::panel()},
+        {.style = "text",
+         .tag = "StaticText2",
+         .string = "Shear Buildings under Earthquakes",
+         .position = {124.5, 227.25, 167.25, 15},
+         .font = ui::time_font(10),
+         .background = ui::panel()},
+        {.style = "text",
+         .tag = "StaticText2",
+         .string = "Specify Number of DOF (not including TMD):",
+         .position = {100.5, 120, 280, 19.5},
+         .font = ui::time_font(11),
+         .alignment = "left",
+         .background = ui::panel()},
+        {.style = "edit",
+         .tag = "EditText1",
+         .string = platform::num2str(z.ndof),
+         .position = {185, 100, 50, 15},
+         .font = ui::Font{"fixedsys", 11, "light"},
+         .alignment = "right",
+         .background = ui::white(),
+         .keep = [&z](Handle h) { z.h_ndof = {h}; }},
+        {.style = "frame", .tag = "Frame1", .position = {20, 20, 380, 45}, .background = ui::panel()},
+        {.style = "pushbutton",
+         .tag = "Pushbutton1",
+         .string = "DONE",
+         .position = {160, 30, 100, 25},
+         .font = ui::time_font(10),
+         .alignment = "left",
+         .background = ui::face(),
+         .callback = "zelk_gui01(1)"},
+    };
+    const std::vector<Handle> handles = ui::build_controls(g, figure, controls);
+    locals.h1 = {handles.back()};
+    z.err = {0};
+}
+
+// The control handle a program-wide variable holds; the parameter file may have put anything
+// there.
+Handle handle_in(const arma::mat& variable, const char* name) {
+    if (variable.n_elem != 1) throw platform::UsageError(std::string("The handle ") + name + " is not set.");
+    return variable(0);
+}
+
+}  // namespace
+
+void zelk_gui01(ZelkSession& s, double call) {
+    WelcomeLocals locals;
+    locals.call = {call};
+    load_parameter_file(s.z, locals);
+    if (is_action(locals.call, 0)) {
+        build_welcome(s, locals);
+    } else if (is_action(locals.call, 1)) {
+        zelk_gui01set(s);
+        if (!ui::error_pending(s.z.err)) {
+            if (auto current = s.g.current_figure()) s.g.close(*current);
+            zelk_gui02(s, 0);
+        }
+    }
+}
+
+void zelk_gui01set(ZelkSession& s) {
+    Zelk& z = s.z;
+    const std::string typed = s.g.get_text(handle_in(z.h_ndof, "h_ndof"), "String");
+    const std::optional<double> number = ui::single_number(typed);
+    const double x = number ? platform::round_half_away(*number) : 0;
+    if (!number || !(x >= 1 && x <= 999)) {
+        zelk_gui_error(s, 0);
+        return;
+    }
+    const arma::mat previous = z.ndof;
+    z.ndof = {x};
+    try {
+        rebuild_derived_rows(z);
+    } catch (...) {
+        z.ndof = previous;  // a rebuild that cannot run stores nothing
+        throw;
+    }
+}
+
+void zelk_gui_error(ZelkSession& s, double call) {
+    ui::error_window(s.g, {"ZELK: Error", "zelk_gui_error"}, s.z.err, s.z.mat0, call);
+}
+
+}  // namespace zelk

@@ -1,0 +1,87 @@
+#pragma once
+// The functions of zelk_gui that callback texts and calls by name reach: the main window
+// function, the window functions with their `set` and `disp` companions, and the error window.
+// Each window function takes the program's session and the action number `call` (0 builds the
+// window); windows exchange data only through the program-wide variables of the session.
+#include "zelk/state.hpp"
+#include "platform/core/dispatch.hpp"
+#include "platform/graphics/graphics.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk {
+
+// The program-wide variables together with the graphics they are shown through.
+struct ZelkSession {
+    Zelk z;
+    platform::graphics::Graphics& g;
+};
+
+// Main window function: defaults, record catalogue, console banner, welcome window.
+void zelk_gui(ZelkSession& s);
+
+// The console banner zelk_gui prints, one text per line.
+std::vector<std::string> banner();
+
+// Welcome window: 0 builds it, 1 is DONE. Every call first applies the parameter file.
+void zelk_gui01(ZelkSession& s, double call);
+// Reads the number of storeys from the edit box; stores it and rebuilds the rows that follow
+// from it, or opens the error window and stores nothing.
+void zelk_gui01set(ZelkSession& s);
+
+// Error window: 0 opens one (err := 1), 1 is its BACK (err := 0, closes it).
+void zelk_gui_error(ZelkSession& s, double call);
+
+// The input windows that follow the welcome window, with their companions. Until a window is
+// written, its functions raise platform::Error "<name>: this window is not available in this
+// build" (unavailable_windows.cpp is that seam).
+void zelk_gui02(ZelkSession& s, double call);  // system properties
+void zelk_gui02set(ZelkSession& s);
+void zelk_gui02disp(ZelkSession& s);
+void zelk_gui03(ZelkSession& s, double call);  // analysis type
+void zelk_gui03set(ZelkSession& s);
+void zelk_gui03disp(ZelkSession& s);
+void zelk_gui04(ZelkSession& s, double call);  // loading
+void zelk_gui04set(ZelkSession& s);
+void zelk_gui04disp(ZelkSession& s);
+void zelk_gui05(ZelkSession& s, double call);  // control
+void zelk_gui05set(ZelkSession& s);
+void zelk_gui05disp(ZelkSession& s);
+void zelk_gui06(ZelkSession& s, double call);  // time history data
+void zelk_gui06set(ZelkSession& s);
+void zelk_gui06disp(ZelkSession& s);
+void zelk_gui07(ZelkSession& s, double call);  // run control
+
+// The error a window function raises while its window is not in the build.
+[[noreturn]] void unavailable(std::string_view name);
+
+// The table entry of a function that draws figures: the plot helpers (ylabel, xlabel, title,
+// grid, fignumber, button_gui) and the run (zelk_gui08). A build without the figure layer gets
+// entries with the same declared counts that raise "<name>: figures are not available in this
+// build" (figure_entries_unavailable.cpp).
+platform::DispatchEntry figure_entry(ZelkSession& s, std::string_view name);
+
+// The 35 entries of the program's callback dispatch table, in installation order, each with
+// its declared counts (line 2 for zelk_gui, 1 for the others).
+platform::DispatchTable dispatch_table(ZelkSession& s);
+
+// How the program reaches the graphics library at start and end. The entry calls
+// `initialise` once, after the dispatch table is installed and before the first window; it
+// starts the toolkit with the command line and returns the words after the program name that
+// are left once the toolkit has taken its own options. `terminate` runs once at the end.
+struct GraphicsStartup {
+    std::function<std::vector<std::string>()> initialise;
+    std::function<void()> terminate;
+};
+
+// The whole program: creates the program-wide variables (all empty), installs the dispatch
+// table, initialises the graphics library, calls the table entry of zelk_gui with the
+// command-line words as inputs, then runs callbacks until no figure is open, shuts the
+// graphics library down and removes the table. Returns 0; when the call of zelk_gui fails (any
+// command-line word does) its message goes to the console, no window opens and it returns 1.
+int run_zelk_gui(platform::graphics::Graphics& g, const GraphicsStartup& startup);
+
+}  // namespace zelk
