@@ -93,18 +93,18 @@ void tarskel_gui02(TarskelSession& s, double call) {
     auto& v = s.v;
     const Handle figure = option_figure(s, layout::option1_name);
     std::vector<Control> controls = layout::frames_back_quit("tarskel_gui02", true);
-    Control list = layout::list_box(v.EQ_string, {39.75, 192.75, 340.5, 70.5});
+    Control list = ui::list_box(v.EQ_string, {39.75, 192.75, 340.5, 70.5});
     const platform::Value selected = list_rows(v.RECORD);
     list.extra.insert(list.extra.end(), {{"Value", selected}, {"ListboxTop", selected}});
     list.keep = [&v](Handle h) { v.h_list = {h}; };
-    Control count = layout::edit_box(num2str(v.numdamp), {245, 116.25, 50.25, 15});
+    Control count = ui::edit_box(num2str(v.numdamp), {245, 116.25, 50.25, 15});
     count.keep = [&v](Handle h) { v.h_edit = {h}; };
-    Control scale = layout::edit_box(num2str(v.SCALE1), {180, 155, 50.25, 15});
+    Control scale = ui::edit_box(num2str(v.SCALE1), {180, 155, 50.25, 15});
     scale.keep = [&v](Handle h) { v.h_scale = {h}; };
-    controls.insert(controls.end(), {layout::heading("Specify Number of DAMPING Ratios:", {45, 114, 219.75, 19.5}),
-                                     layout::heading("Select one EARTHQUAKE:", {45, 260, 165, 20}), list,
+    controls.insert(controls.end(), {ui::heading("Specify Number of DAMPING Ratios:", {45, 114, 219.75, 19.5}),
+                                     ui::heading("Select one EARTHQUAKE:", {45, 260, 165, 20}), list,
                                      layout::done_button("tarskel_gui02"), count, scale,
-                                     layout::heading("Specify SCALE Factor:", {45, 152.5, 130.75, 19.5})});
+                                     ui::heading("Specify SCALE Factor:", {45, 152.5, 130.75, 19.5})});
     ui::build_controls(s.g, figure, controls);
 }
 
@@ -134,13 +134,13 @@ void tarskel_gui03(TarskelSession& s, double call) {
     auto& v = s.v;
     const Handle figure = option_figure(s, layout::option2_name);
     std::vector<Control> controls = layout::frames_back_quit("tarskel_gui03", true);
-    Control list = layout::list_box(v.EQ_string, {39.75, 162.75, 340.5, 100.5});
+    Control list = ui::list_box(v.EQ_string, {39.75, 162.75, 340.5, 100.5});
     list.extra.insert(list.extra.end(), {{"Min", scalar(1)}, {"Max", scalar(9)}, {"Value", list_rows(v.EQ)}});
     list.keep = [&v](Handle h) { v.h_list = {h}; };
-    Control ratio = layout::edit_box(num2str(v.DAMP), {180.75, 116.25, 50.25, 15});
+    Control ratio = ui::edit_box(num2str(v.DAMP), {180.75, 116.25, 50.25, 15});
     ratio.keep = [&v](Handle h) { v.h_edit = {h}; };
-    controls.insert(controls.end(), {layout::heading("Specify DAMPING Ratio:", {45, 113, 170, 20}),
-                                     layout::heading("Select EARTHQUAKES [9 max.]:", {45, 260, 165, 20}), list,
+    controls.insert(controls.end(), {ui::heading("Specify DAMPING Ratio:", {45, 113, 170, 20}),
+                                     ui::heading("Select EARTHQUAKES [9 max.]:", {45, 260, 165, 20}), list,
                                      layout::done_button("tarskel_gui03"), ratio});
     ui::build_controls(s.g, figure, controls);
 }
@@ -167,12 +167,12 @@ void tarskel_gui04(TarskelSession& s, double call) {
     auto& v = s.v;
     const Handle figure = option_figure(s, layout::option1_name);
     std::vector<Control> controls = layout::frames_back_quit("tarskel_gui04", true);
-    controls.push_back(layout::heading("Specify DAMPING Ratios:", {45, 261, 165, 19.5}));
+    controls.push_back(ui::heading("Specify DAMPING Ratios:", {45, 261, 165, 19.5}));
     controls.push_back(layout::done_button("tarskel_gui04"));
     const arma::uword count = count_of(v.numdamp);
     v.h_edit = arma::mat(count, 1, arma::fill::zeros);
     for (arma::uword i = 0; i < count; ++i) {
-        Control box = layout::edit_box(num2str(entry_or(v.damp, i, 0)), {245, 263 - 20.0 * i, 50.25, 15});
+        Control box = ui::edit_box(num2str(entry_or(v.damp, i, 0)), {245, 263 - 20.0 * i, 50.25, 15});
         box.keep = [&v, i](Handle h) { v.h_edit(i) = h; };
         controls.push_back(box);
     }
@@ -196,14 +196,14 @@ void tarskel_gui05(TarskelSession& s, double call) {
     auto& v = s.v;
     const Handle figure = option_figure(s, layout::option2_name);
     std::vector<Control> controls = layout::frames_back_quit("tarskel_gui05", true);
-    controls.push_back(layout::heading("Specify SCALE Factors:", {45, 261, 165, 19.5}));
+    controls.push_back(ui::heading("Specify SCALE Factors:", {45, 261, 165, 19.5}));
     controls.push_back(layout::done_button("tarskel_gui05"));
 
     const arma::uword count = std::min<arma::uword>(count_of(v.numquakes), v.EQ.n_elem);
     v.h_scale = arma::mat(1, count, arma::fill::zeros);
     for (arma::uword i = 0; i < count; ++i) {
         const double shown = entry_or(v.EQ_SC, static_cast<arma::uword>(v.EQ(i)) - 1, 1);
-        Control box = layout::edit_box(num2str(shown), {182, 263 - 20.0 * i, 50.25, 15});
+        Control box = ui::edit_box(num2str(shown), {182, 263 - 20.0 * i, 50.25, 15});
         box.keep = [&v, i](Handle h) { v.h_scale(i) = h; };
         controls.push_back(box);
     }

@@ -113,17 +113,17 @@ void tarskel_gui01(TarskelSession& s, double call) {
         g.set(g.root(), "DefaultUicontrolBackgroundColor", ui::panel());
         const auto figure = g.figure(layout::input_figure("TARSKEL: Welcome", s.v.mat0));
         auto centred = [](const std::string& caption, std::array<double, 4> position, double size) {
-            layout::Control text = layout::heading(caption, position);
+            layout::Control text = ui::heading(caption, position);
             text.font->size = size;
             text.alignment = "center";
             return text;
         };
         auto option = [](const std::string& caption, std::array<double, 4> position, const char* callback) {
-            return layout::push_button(caption, position, callback);
+            return ui::push_button(caption, position, callback);
         };
         ui::build_controls(
             g, figure,
-            {layout::frame({20, 170, 380, 130}), layout::frame({20, 20, 380, 130}),
+            {ui::frame({20, 170, 380, 130}), ui::frame({20, 20, 380, 130}),
              centred("TARSKEL", {111.75, 248.25, 193.5, 33}, 24),
              option("OPTION 1 - A SINGLE EARTHQUAKE AND A SET OF DAMPING RATIOS ", {39, 99.75, 340.5, 30},
                     "tarskel_gui01(1)"),

@@ -126,15 +126,15 @@ void build_window(TarskelSession& s, const ResultOption& o) {
     const Handle figure = g.figure(figure_properties);
     const std::string w = o.window;
     std::vector<layout::Control> controls = layout::frames_back_quit(w, false);
-    controls.push_back(layout::heading("Plot FIGURE:", {45, 260, 165, 20}));
-    layout::Control close = layout::push_button("CLOSE FIG.", {280.5, 29.25, 99.75, 25.5}, w + "(3)");
+    controls.push_back(ui::heading("Plot FIGURE:", {45, 260, 165, 20}));
+    layout::Control close = ui::push_button("CLOSE FIG.", {280.5, 29.25, 99.75, 25.5}, w + "(3)");
     close.foreground = ui::text_grey();
     controls.push_back(close);
-    controls.push_back(layout::push_button("Ground Acceleration Time History", {40, 238, 340, 24}, w + "(4)"));
-    controls.push_back(layout::push_button("Spectral Displacement", {40, 204, 340, 24}, w + "(5)"));
-    controls.push_back(layout::push_button("Pseudo Spectral Velocity", {40, 170, 340, 24}, w + "(6)"));
-    controls.push_back(layout::push_button("Spectral Velocity", {40, 136, 340, 24}, w + "(7)"));
-    controls.push_back(layout::push_button("Spectral Acceleration", {40, 102, 340, 24}, w + "(8)"));
+    controls.push_back(ui::push_button("Ground Acceleration Time History", {40, 238, 340, 24}, w + "(4)"));
+    controls.push_back(ui::push_button("Spectral Displacement", {40, 204, 340, 24}, w + "(5)"));
+    controls.push_back(ui::push_button("Pseudo Spectral Velocity", {40, 170, 340, 24}, w + "(6)"));
+    controls.push_back(ui::push_button("Spectral Velocity", {40, 136, 340, 24}, w + "(7)"));
+    controls.push_back(ui::push_button("Spectral Acceleration", {40, 102, 340, 24}, w + "(8)"));
     ui::build_controls(g, figure, controls);
 
     for (const ResultOption* each : {&option1(), &option2()})

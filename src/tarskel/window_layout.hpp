@@ -1,6 +1,6 @@
 #pragma once
-// TARSKEL's kinds of controls as rows of the shared window table (ui), so each of its
-// windows is a short table built by the one shared routine.
+// What TARSKEL's windows share beyond the common controls of ui: their figure, the titles of
+// the option windows, and the frames and buttons every option and result window opens with.
 #include "ui/window_builder.hpp"
 
 #include <array>
@@ -20,13 +20,6 @@ inline constexpr const char* option2_name = "TARSKEL: OPTION 2 - A SET OF EARTHQ
 
 // The figure of the welcome, option and result windows.
 Properties input_figure(const std::string& name, const arma::mat& colormap);
-
-Control frame(std::array<double, 4> position);
-Control push_button(const std::string& caption, std::array<double, 4> position, const std::string& callback);
-Control heading(const std::string& caption, std::array<double, 4> position);
-Control edit_box(const std::string& shown, std::array<double, 4> position);
-// The catalogue's display lines; Value, ListboxTop, Min and Max go into `extra` by the caller.
-Control list_box(const Value& lines, std::array<double, 4> position);
 
 // The two frames, BACK and QUIT that open every option and result window; BACK and QUIT call
 // `window`(1) and `window`(2). The option windows write QUIT in the dark caption colour too.

@@ -28,20 +28,12 @@ void error_window(platform::graphics::Graphics& g, const ErrorWindowNames& names
                                         {"Resize", text("off")},
                                         {"Tag", text("TMWWaitbar")},
                                         {"ToolBar", text("none")}});
+        Control back = push_button("BACK", {90, 20, 90, 25}, names.function + "(1)");
+        back.alignment.clear();  // the caption stays centred
         build_controls(g, figure,
-                               {{.style = "text",
-                                 .tag = "StaticText1",
-                                 .string = "Please Select Correctly or Specify Valid Numbers",
-                                 .position = {8.25, 65, 258, 16.5},
-                                 .font = time_font(11),
-                                 .background = panel()},
-                                {.style = "pushbutton",
-                                 .tag = "Pushbutton1",
-                                 .string = "BACK",
-                                 .position = {90, 20, 90, 25},
-                                 .font = time_font(10),
-                                 .background = face(),
-                                 .callback = names.function + "(1)"}});
+                       {label("StaticText1", "Please Select Correctly or Specify Valid Numbers", {8.25, 65, 258, 16.5},
+                              time_font(11)),
+                        back});
     } else if (call == 1) {
         err = {0};
         if (auto current = g.current_figure()) g.close(*current);

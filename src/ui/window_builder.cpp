@@ -66,4 +66,54 @@ Properties input_figure(const std::string& name, const arma::mat& colormap, std:
             {"Position", rectangle(position)}};
 }
 
+Control frame(std::array<double, 4> position) {
+    return {.style = "frame", .tag = "Frame1", .position = position, .background = panel()};
+}
+
+Control push_button(const std::string& caption, std::array<double, 4> position, const std::string& callback) {
+    return {.style = "pushbutton",
+            .tag = "Pushbutton1",
+            .string = caption,
+            .position = position,
+            .font = time_font(10),
+            .alignment = "left",
+            .background = face(),
+            .callback = callback};
+}
+
+Control label(const std::string& tag, const std::string& caption, std::array<double, 4> position, Font font) {
+    return {.style = "text", .tag = tag, .string = caption, .position = position, .font = std::move(font),
+            .background = panel()};
+}
+
+Control heading(const std::string& caption, std::array<double, 4> position) {
+    return {.style = "text",
+            .tag = "StaticText1",
+            .string = caption,
+            .position = position,
+            .font = time_font(11),
+            .alignment = "left",
+            .background = panel()};
+}
+
+Control edit_box(const std::string& shown, std::array<double, 4> position) {
+    return {.style = "edit",
+            .tag = "EditText1",
+            .string = shown,
+            .position = position,
+            .font = Font{"fixedsys", 11, "light"},
+            .alignment = "right",
+            .background = white()};
+}
+
+Control list_box(const Value& lines, std::array<double, 4> position) {
+    return {.style = "listbox",
+            .tag = "Listbox1",
+            .position = position,
+            .font = fixedsys_font(9),
+            .background = white(),
+            .listbox_top_zero = false,
+            .extra = {{"String", lines}}};
+}
+
 }  // namespace ui

@@ -64,6 +64,19 @@ struct Control {
     std::function<void(Handle)> keep{};
 };
 
+// The common kinds of controls, as table rows with the look of the input windows.
+Control frame(std::array<double, 4> position);  // a light green panel
+Control push_button(const std::string& caption, std::array<double, 4> position, const std::string& callback);
+// A text on the panel colour, in the given font, with the platform's default (centred)
+// alignment.
+Control label(const std::string& tag, const std::string& caption, std::array<double, 4> position, Font font);
+// A left-aligned label in "Time" 11 on the panel colour.
+Control heading(const std::string& caption, std::array<double, 4> position);
+// A white, right-aligned edit box in the fixed-pitch font.
+Control edit_box(const std::string& shown, std::array<double, 4> position);
+// A list box of display lines; Value, ListboxTop, Min and Max go into `extra` by the caller.
+Control list_box(const Value& lines, std::array<double, 4> position);
+
 // The name/value pairs of one row, in a fixed order: Style, Tag, Units "points", String,
 // Position, fonts, HorizontalAlignment, colours, Callback, Visible, ListboxTop, then `extra`.
 Properties control_properties(const Control& control);

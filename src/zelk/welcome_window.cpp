@@ -21,6 +21,16 @@ bool is_action(const arma::mat& call, double action) {
     return platform::istrue(arma::conv_to<arma::mat>::from(call == action));
 }
 
+Control left_aligned(Control c) {
+    c.alignment = "left";
+    return c;
+}
+
+Control kept(Control c, std::function<void(Handle)> keep) {
+    c.keep = std::move(keep);
+    return c;
+}
+
 // The building call: the figure and its controls in the order of the layout table.
 void build_welcome(ZelkSession& s, WelcomeLocals& locals) {
     Zelk& z = s.z;
@@ -30,56 +40,17 @@ void build_welcome(ZelkSession& s, WelcomeLocals& locals) {
     const Handle figure = g.figure(ui::input_figure("ZELK: Welcome", z.mat0, {232, 258, 560, 438}));
     locals.h0 = {figure};
     const std::vector<Control> controls = {
-        {.style = "frame", .tag = "Frame1", .position = {20, 170, 380, 130}, .background = ui::panel()},
-        {.style = "frame", .tag = "Frame1", .position = {20, 85, 380, 65}, .background = ui::panel()},
-        {.style = "text",
-         .tag = "StaticText1",
-         .string = "ZELKARION",
-         .position = {111.75, 248.25, 193.5, 33},
-         .font = ui::time_font(24),
-         .background = ui::panel()},
-        {.style = "text",
-         .tag = "StaticText2",
-         .string = "Version as of January, 2001",
-         .position = {124.5, 205.5, 167.25, 15},
-         .font = label,
-         .background = ui::panel()},
-        {.style = "text",
-         .tag = "StaticText2",
-         .string = "Storeys, Dampers, Active Control",
-         .position = {124.5, 184.5, 167.25, 15},
-         .font = label,
-         .background = ui::panel()},
-        {.style = "text",
-         .tag = "StaticText2",
-         .string = "Shear Buildings under Earthquakes",
-         .position = {124.5, 227.25, 167.25, 15},
-         .font = ui::time_font(10),
-         .background = ui::panel()},
-        {.style = "text",
-         .tag = "StaticText2",
-         .string = "Specify Number of DOF (not including TMD):",
-         .position = {100.5, 120, 280, 19.5},
-         .font = ui::time_font(11),
-         .alignment = "left",
-         .background = ui::panel()},
-        {.style = "edit",
-         .tag = "EditText1",
-         .string = platform::num2str(z.ndof),
-         .position = {185, 100, 50, 15},
-         .font = ui::Font{"fixedsys", 11, "light"},
-         .alignment = "right",
-         .background = ui::white(),
-         .keep = [&z](Handle h) { z.h_ndof = {h}; }},
-        {.style = "frame", .tag = "Frame1", .position = {20, 20, 380, 45}, .background = ui::panel()},
-        {.style = "pushbutton",
-         .tag = "Pushbutton1",
-         .string = "DONE",
-         .position = {160, 30, 100, 25},
-         .font = ui::time_font(10),
-         .alignment = "left",
-         .background = ui::face(),
-         .callback = "zelk_gui01(1)"},
+        ui::frame({20, 170, 380, 130}),
+        ui::frame({20, 85, 380, 65}),
+        ui::label("StaticText1", "ZELKARION", {111.75, 248.25, 193.5, 33}, ui::time_font(24)),
+        ui::label("StaticText2", "Version as of January, 2001", {124.5, 205.5, 167.25, 15}, label),
+        ui::label("StaticText2", "Storeys, Dampers, Active Control", {124.5, 184.5, 167.25, 15}, label),
+        ui::label("StaticText2", "Shear Buildings under Earthquakes", {124.5, 227.25, 167.25, 15}, ui::time_font(10)),
+        left_aligned(ui::label("StaticText2", "Specify Number of DOF (not including TMD):", {100.5, 120, 280, 19.5},
+                               ui::time_font(11))),
+        kept(ui::edit_box(platform::num2str(z.ndof), {185, 100, 50, 15}), [&z](Handle h) { z.h_ndof = {h}; }),
+        ui::frame({20, 20, 380, 45}),
+        ui::push_button("DONE", {160, 30, 100, 25}, "zelk_gui01(1)"),
     };
     const std::vector<Handle> handles = ui::build_controls(g, figure, controls);
     locals.h1 = {handles.back()};
