@@ -1,9 +1,9 @@
-// Whole runs of the engine without drawing: parameters as zelk_batch builds them, the run,
-// and the figure descriptions. S5 also reports the process's peak resident memory.
-#include "batch/zelk_batch.hpp"
+// Whole runs of the engine without drawing: parameters as a run without windows builds them,
+// the run, and the figure descriptions. S5 also reports the process's peak resident memory.
 #include "engine/figures.hpp"
 #include "engine/run.hpp"
 #include "platform/core/console.hpp"
+#include "zelk/parameters.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -22,9 +22,7 @@ std::string row(arma::uword count, const std::function<double(arma::uword)>& val
 }
 
 engine::RunInputs inputs_of(const Assignments& assignments) {
-    batch::Arguments arguments;
-    arguments.assignments = assignments;
-    return engine::from_values(zelk::run_inputs(batch::batch_parameters(arguments)));
+    return zelk::run_inputs(zelk::headless_parameters(assignments));
 }
 
 void whole_run(benchmark::State& state, const Assignments& assignments) {

@@ -1,8 +1,8 @@
 #pragma once
-// The 69 inputs of the run as typed copies. The run control window hands them over as
-// untyped values (the dispatch entry zelk_gui08); from_values turns them into this struct
-// once, and every stage reads its fields. Counts, flags and node numbers stay doubles with
-// integer values, as the parameter state holds them; rows are 1-by-n.
+// The 69 inputs of the run as typed copies, which every stage reads. The program fills them
+// from its parameters; the run starts from nothing else, so a zero or empty field is a zero
+// or empty input, never a default. Counts, flags and node numbers stay doubles with integer
+// values, as the parameter state holds them; rows are 1-by-n.
 #include "platform/core/value.hpp"
 
 #include <armadillo>
@@ -11,77 +11,68 @@
 namespace engine {
 
 struct RunInputs {
-    double ndof = 20;
-    double prop = 2;
-    double constiff = 3400000;
-    double condamp = 10000;
-    double conmass = 1000;
-    double kbase = 3400000;
-    double alpha = 0.017;
+    double ndof = 0;
+    double prop = 0;
+    double constiff = 0;
+    double condamp = 0;
+    double conmass = 0;
+    double kbase = 0;
+    double alpha = 0;
     arma::rowvec c, k, m;
     double tmdamp = 0;
-    double numtmd = 1;
+    double numtmd = 0;
     arma::rowvec nodloc, md, kd, cd;
-    double typ1 = 1;
-    double typ2 = 1;
-    double modal = 1;
-    double nummode = 4;
-    double quake = 1;
-    double Earthquake = 4;
-    double scale = 1;
+    double typ1 = 0;
+    double typ2 = 0;
+    double modal = 0;
+    double nummode = 0;
+    double quake = 0;
+    double Earthquake = 0;
+    double scale = 0;
     double periodic = 0;
-    double numfreq = 2;
+    double numfreq = 0;
     arma::rowvec Tf, pmax, phase;
-    double lddistr = 3;
-    double nod_con = 20;
+    double lddistr = 0;
+    double nod_con = 0;
     double freevib = 0;
     double control = 0;
-    double Riccati = 1;
-    double numsingle = 1;
-    double selfeq = 3;
-    double maxF = 10000;
+    double Riccati = 0;
+    double numsingle = 0;
+    double selfeq = 0;
+    double maxF = 0;
     double singl = 0;
-    double equ = 1;
+    double equ = 0;
     arma::rowvec Esingle;
     arma::mat Eselfeq;
     arma::rowvec wsingle, weq, wr;
     double defweight = 0;
-    double numdefm = 3;
+    double numdefm = 0;
     arma::rowvec eldefm, weight;
-    double scale_el = 0.02;
+    double scale_el = 0;
     arma::rowvec wmod;
-    double scale_v = 0.02;
-    double scale_vel = 5000000000;
-    double it = 1;
-    double iter = 1;
-    double desmm = 0.0125;
-    double dtime = 0.02;
-    double numsteps = 4500;
+    double scale_v = 0;
+    double scale_vel = 0;
+    double it = 0;
+    double iter = 0;
+    double desmm = 0;
+    double dtime = 0;
+    double numsteps = 0;
     double delay = 0;
     platform::TextCell EQ_data;
-    double fig_modes = 1;
-    double fig_stiff = 1;
-    double fig_modal = 1;
-    double fig_resp = 1;
+    double fig_modes = 0;
+    double fig_stiff = 0;
+    double fig_modal = 0;
+    double fig_resp = 0;
     double fig_spare1 = 0;
-    double fig_modcoord = 1;
-    double fig_force = 1;
-    double fig_ground = 1;
+    double fig_modcoord = 0;
+    double fig_force = 0;
+    double fig_ground = 0;
     double fig_spare2 = 0;
-    double fig_damper = 1;
+    double fig_damper = 0;
     double h_guictrl = 0;
 };
 
 // Number of inputs of the run.
 inline constexpr std::size_t run_input_count = 69;
-
-// The register's name of run input `position` (1-based), for messages.
-const char* run_input_name(std::size_t position);
-
-// Converts the run's 69 values, in the register's order. A scalar input takes the first
-// element of a non-empty real matrix; a row input takes all elements of a real matrix in
-// storage order; Eselfeq keeps its shape; EQ_data must be a cell of texts. Throws
-// platform::UsageError naming the input when the count or a type is wrong.
-RunInputs from_values(const std::vector<platform::Value>& values);
 
 }  // namespace engine

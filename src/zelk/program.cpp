@@ -1,5 +1,6 @@
 // Program entry of zelk_gui, its callback dispatch table and its main window function.
 #include "zelk/zelk_gui.hpp"
+#include "zelk/parameters.hpp"
 #include "engine/dispatch_entries.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"

@@ -1,6 +1,7 @@
 #include "zelk/run_drawing.hpp"
 
 #include "engine/run.hpp"
+#include "zelk/parameters.hpp"
 #include "platform/graphics/plot_helpers.hpp"
 
 #include <string>
@@ -55,7 +56,7 @@ void draw_figures(gr::Graphics& g, const std::vector<FigureDescription>& figures
 }
 
 void zelk_gui08(gr::Graphics& g, const std::vector<platform::Value>& inputs) {
-    const engine::RunInputs in = engine::from_values(inputs);
+    const engine::RunInputs in = run_inputs_from_values(inputs);
     const engine::RunResult result = engine::run(in);
     draw_figures(g, engine::result_figures(result), in.h_guictrl);
 }

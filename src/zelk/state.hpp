@@ -3,7 +3,6 @@
 // named as the system names it. Numeric parameters are matrices, empty until something
 // assigns them, because the parameter file may put any matrix into any of them; the windows
 // check an entry before they store it, and the run normalises its copies.
-#include "platform/core/matfile.hpp"
 #include "platform/core/value.hpp"
 
 #include <armadillo>
@@ -123,10 +122,6 @@ struct WelcomeLocals {
     arma::mat h1;         // the handle of the control created last
 };
 
-// The defaults zelk_gui assigns at start-up, in order, then the record catalogue EQ_data
-// and its display lines EQ_string. err, mat0, h_ndof and the run flags are left as they are.
-void assign_defaults(Zelk& z);
-
 // The rebuild that confirming the number of storeys triggers, from the current ndof: m, k, c
 // as rows of ndof copies of conmass, constiff, condamp; nod_con = ndof; nodloc, Esingle,
 // eldefm as rows of numtmd, numsingle, numdefm copies of ndof; Eselfeq as selfeq rows
@@ -134,16 +129,7 @@ void assign_defaults(Zelk& z);
 // when one of the values it reads is not a single number (a parameter file can cause that).
 void rebuild_derived_rows(Zelk& z);
 
-// The 66 names the parameter file may hold, in the order they are applied, each bound to the
-// variable of that name (ans, call, h0 and h1 to the welcome window function's locals).
-std::vector<platform::matfile::Binding> parameter_file_bindings(Zelk& z, WelcomeLocals& locals);
-
-// The conditional load of "zelk_gui.mat" beside the program over parameter_file_bindings.
-// A missing file changes nothing; a damaged file or a variable of the wrong type is reported
-// on the console and changes nothing it concerns.
-platform::matfile::ConditionalLoadReport load_parameter_file(Zelk& z, WelcomeLocals& locals);
-
-// The run's 69 inputs, in order (position p at index p-1), as copies.
-std::vector<platform::Value> run_inputs(const Zelk& z);
+// The number of modes lowered to `limit` when it exceeds it (an array test: every entry does).
+void lower_nummode(Zelk& z, double limit);
 
 }  // namespace zelk

@@ -4,6 +4,7 @@
 #include "ui/error_window.hpp"
 #include "ui/window_builder.hpp"
 #include "zelk/zelk_gui.hpp"
+#include "zelk/parameters.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
 

@@ -38,6 +38,10 @@ RunResult make_result(const RunShape& s) {
     r.nf = s.control ? s.nf : 0;
     r.numsteps = s.numsteps;
     r.inputs.Riccati = s.Riccati;
+    // Every figure group switched on, as the run control window starts a run.
+    for (double* on : {&r.inputs.fig_modes, &r.inputs.fig_stiff, &r.inputs.fig_modal, &r.inputs.fig_resp,
+                       &r.inputs.fig_modcoord, &r.inputs.fig_force, &r.inputs.fig_ground, &r.inputs.fig_damper})
+        *on = 1;
     r.modes.N = s.N;
     r.modes.Phi = arma::cx_mat(r.n, s.N, arma::fill::ones);
     r.modes.dPhi = r.modes.Phi;

@@ -3,6 +3,7 @@
 #include "engine/figures.hpp"
 #include "engine/run.hpp"
 #include "platform/core/console.hpp"
+#include "zelk/parameters.hpp"
 #include "tolerance.hpp"
 
 #include <gtest/gtest.h>
@@ -14,30 +15,15 @@ using testing_support::Tolerance;
 
 namespace {
 
-// The defaults of the parameter state with the per-storey rows of `ns` storeys.
+// The defaults of the parameter state with the per-storey rows of `ns` storeys, as confirming
+// that number in the welcome window leaves them.
 RunInputs defaults(arma::uword ns) {
-    RunInputs in;
-    in.ndof = static_cast<double>(ns);
-    in.m = arma::rowvec(ns, arma::fill::value(in.conmass));
-    in.k = arma::rowvec(ns, arma::fill::value(in.constiff));
-    in.c = arma::rowvec(ns, arma::fill::value(in.condamp));
-    in.nod_con = static_cast<double>(ns);
-    in.nodloc = arma::rowvec{static_cast<double>(ns)};
-    in.md = in.kd = in.cd = arma::rowvec{1};
-    in.nummode = std::min<double>(4, static_cast<double>(ns));
-    in.Tf = {1, 2};
-    in.pmax = {1000, 1000};
-    in.phase = {0, 0};
-    in.Esingle = arma::rowvec{static_cast<double>(ns)};
-    in.Eselfeq = arma::mat(3, 2);
-    in.Eselfeq.col(0).fill(static_cast<double>(ns));
-    in.Eselfeq.col(1).fill(static_cast<double>(ns) - 1);
-    in.wsingle = {1};
-    in.weq = in.wr = {1, 1, 1};
-    in.eldefm = arma::rowvec(3, arma::fill::value(static_cast<double>(ns)));
-    in.weight = {1, 1, 1};
-    in.wmod = {0, 1, 3, 5};
-    return in;
+    zelk::Zelk z;
+    zelk::assign_defaults(z);
+    z.ndof = {static_cast<double>(ns)};
+    zelk::rebuild_derived_rows(z);
+    zelk::set_run_switches(z, 0);
+    return zelk::run_inputs(z);
 }
 
 // A record source that hands out one fixed acceleration column.

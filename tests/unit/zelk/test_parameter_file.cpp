@@ -1,4 +1,5 @@
 #include "zelk/state.hpp"
+#include "zelk/parameters.hpp"
 #include "fixture_folder.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/matfile.hpp"
@@ -110,7 +111,7 @@ TEST(ParameterFile, EveryListedNameReachesItsVariable) {
     EXPECT_EQ(s.locals.h1(0), 100 + position_of("h1"));
     EXPECT_EQ(s.z.EQ_string[0], "EQ_string");
     EXPECT_EQ(std::get<std::string>(s.locals.ans), "from the file");
-    EXPECT_EQ(std::get<arma::mat>(zelk::run_inputs(s.z)[49])(0), 100 + position_of("scale_v"));
+    EXPECT_EQ(std::get<arma::mat>(zelk::run_values(s.z)[49])(0), 100 + position_of("scale_v"));
 }
 
 TEST(ParameterFile, AVariableOfTheWrongKindIsRefusedAndTheRestLoads) {

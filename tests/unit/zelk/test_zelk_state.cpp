@@ -1,5 +1,6 @@
 #include "records/catalogue.hpp"
 #include "zelk/state.hpp"
+#include "zelk/parameters.hpp"
 #include "platform/core/errors.hpp"
 #include "tolerance.hpp"
 
@@ -212,7 +213,7 @@ TEST(ZelkState, RunInputsInTheirPositions) {
     // Each variable holds its own position, so any shift or swap shows.
     for (const auto& [position, field] : positions) z.*field = one(position);
     z.EQ_data = records::eq_data_zelk();
-    const std::vector<platform::Value> inputs = zelk::run_inputs(z);
+    const std::vector<platform::Value> inputs = zelk::run_values(z);
     ASSERT_EQ(inputs.size(), 69u);
     for (const auto& [position, field] : positions) {
         const auto* value = std::get_if<arma::mat>(&inputs[position - 1]);
@@ -225,7 +226,7 @@ TEST(ZelkState, RunInputsInTheirPositions) {
     EXPECT_EQ(*catalogue, records::eq_data_zelk());
 
     // Copies: what the run does to them does not reach the state.
-    std::get<arma::mat>(zelk::run_inputs(z)[0])(0) = 99;
+    std::get<arma::mat>(zelk::run_values(z)[0])(0) = 99;
     EXPECT_EQ(z.ndof(0), 1.0);
 }
 

@@ -1,0 +1,136 @@
+// The register: the rules the windows check entries against, the run's inputs in both forms,
+// and the name=value handling of a run without windows.
+#include "platform/core/errors.hpp"
+#include "zelk/parameters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zelk::Zelk;
+
+Zelk started() {
+    Zelk z;
+    zelk::assign_defaults(z);
+    zelk::rebuild_derived_rows(z);
+    return z;
+}
+
+TEST(Register, RulesAdmitAndRefuseEntries) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Zelk z = started();  // 20 storeys
+    z.tmdamp = {1};
+    z.numtmd = {2};
+    struct Case {
+        const char* name;
+        double entry;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"ndof", 1, true},        {"ndof", 999, true},       {"ndof", 0, false},        {"ndof", 1000, false},
+        {"ndof", 3.5, false},     {"ndof", nan, false},      {"ndof", inf, false},
+        // With 20 storeys and two dampers fitted.
+        {"nummode", 22, true},    {"nummode", 23, false},    {"nummode", 0, false},
+        {"nodloc", 20, true},     {"nodloc", 21, false},     {"nodloc", 2.5, false},
+        {"constiff", 0, false},   {"condamp", 0, true},      {"condamp", -1e-9, false},
+        {"numsteps", 2, true},    {"numsteps", 4500, true},  {"numsteps", 4501, false}, {"numsteps", 0, false},
+        {"phase", 6.28, true},    {"phase", 2 * std::numbers::pi, false}, {"phase", -2 * std::numbers::pi, false},
+        {"tmdamp", 1, true},      {"tmdamp", 2, false},      {"Earthquake", 21, true},  {"Earthquake", 22, false},
+        {"delay", 0, true},       {"delay", -1, false},      {"scale", -3.5, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zelk::admits(zelk::rule_of(c.name), c.entry, z), c.admitted) << c.name << " = " << c.entry;
+
+    // Bounds that follow other parameters move with them.
+    z.tmdamp = {0};
+    EXPECT_FALSE(zelk::admits(zelk::rule_of("nummode"), 21, z));
+    z.ndof = {30};
+    EXPECT_TRUE(zelk::admits(zelk::rule_of("nodloc"), 30, z));
+
+    EXPECT_THROW(zelk::rule_of("EQ_data"), platform::UsageError);
+    EXPECT_THROW(zelk::variable("no_such_name"), platform::UsageError);
+}
+
+TEST(Register, EveryRunPositionIsTakenOnce) {
+    std::vector<int> seen(70, 0);
+    for (const zelk::Variable& v : zelk::register_table())
+        if (v.run > 0) ++seen.at(static_cast<std::size_t>(v.run));
+    for (int p = 1; p <= 69; ++p) EXPECT_EQ(seen[p], 1) << "run position " << p;
+}
+
+TEST(Register, TypedInputsMatchTheUntypedOnes) {
+    Zelk z = started();
+    z.Eselfeq = {{20, 19}, {19, 18}};
+    z.Tf = arma::mat(arma::colvec{0.5, 1.5});  // a column is read as a row, in storage order
+    zelk::set_run_switches(z, 7);
+    const engine::RunInputs direct = zelk::run_inputs(z);
+    const engine::RunInputs through = zelk::run_inputs_from_values(zelk::run_values(z));
+    for (const engine::RunInputs* in : {&direct, &through}) {
+        EXPECT_EQ(in->ndof, 20);
+        EXPECT_EQ(in->m.n_elem, 20u);
+        EXPECT_TRUE(arma::approx_equal(in->Tf, arma::rowvec{0.5, 1.5}, "absdiff", 0));
+        EXPECT_EQ(arma::size(in->Eselfeq), arma::size(2, 2));
+        EXPECT_EQ(in->EQ_data.n_rows, 22u);
+        EXPECT_EQ(in->fig_modes, 1);
+        EXPECT_EQ(in->fig_spare1, 0);
+        EXPECT_EQ(in->fig_spare2, 0);
+        EXPECT_EQ(in->h_guictrl, 7);
+    }
+}
+
+TEST(Register, RunInputsOfTheWrongKindAreRefusedByName) {
+    const Zelk z = [] {
+        Zelk s = started();
+        zelk::set_run_switches(s, 0);
+        return s;
+    }();
+    struct Case {
+        std::size_t index;
+        platform::Value value;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {0, platform::Value(std::string("20")), "zelk_gui08: input 1 (ndof) must be a real matrix"},
+        {0, platform::Value(arma::mat()), "zelk_gui08: input 1 (ndof) must not be empty"},
+        {57, platform::Value(arma::mat{1}), "zelk_gui08: input 58 (EQ_data) must be a cell of texts"},
+        {68, platform::Value(arma::mat()), "zelk_gui08: input 69 (h_guictrl) must not be empty"},
+    };
+    for (const Case& c : cases) {
+        std::vector<platform::Value> values = zelk::run_values(z);
+        values[c.index] = c.value;
+        try {
+            zelk::run_inputs_from_values(values);
+            ADD_FAILURE() << c.message;
+        } catch (const platform::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    std::vector<platform::Value> short_list = zelk::run_values(z);
+    short_list.pop_back();
+    EXPECT_THROW(zelk::run_inputs_from_values(short_list), platform::UsageError);
+}
+
+TEST(Register, NameValueAssignments) {
+    // ndof first, whatever its place, then the others in order; the windows' limits last.
+    const Zelk z = zelk::headless_parameters({{"nummode", "9"}, {"ndof", "6"}, {"tmdamp", "1"}, {"numtmd", "2"}});
+    EXPECT_EQ(z.m.n_elem, 6u);
+    EXPECT_EQ(z.nummode(0), 8.0);  // 6 storeys and 2 dampers
+    EXPECT_EQ(z.fig_damper(0), 1.0);
+
+    Zelk s = started();
+    zelk::assign(s, "Eselfeq", "[5 4; 4 3]");
+    EXPECT_EQ(arma::size(s.Eselfeq), arma::size(2, 2));
+    const std::pair<std::string, std::string> refused[] = {
+        {"mat0", "1"}, {"EQ_data", "1"}, {"fig_modes", "1"}, {"h_ndof", "1"}, {"nonsense", "1"}, {"ndof", "abc"}};
+    for (const auto& [name, text] : refused)
+        EXPECT_THROW(zelk::assign(s, name, text), platform::UsageError) << name;
+}
+
+}  // namespace
