@@ -12,8 +12,6 @@ const arma::mat& real_argument(const platform::Args& args, std::size_t i, const 
     return *m;
 }
 
-}  // namespace
-
 platform::Outputs ground_entry(int, const platform::Args& args) {
     if (args.size() < 3) throw platform::UsageError("ground: needs the acceleration, the number of samples and the time step");
     const arma::mat& a = real_argument(args, 0, "the acceleration");
@@ -22,5 +20,9 @@ platform::Outputs ground_entry(int, const platform::Args& args) {
     const GroundMotion g = ground(arma::vectorise(a), N, dt);
     return {arma::mat(g.a_c), arma::mat(g.v_g), arma::mat(g.x_g)};
 }
+
+}  // namespace
+
+std::vector<platform::DispatchEntry> dispatch_entries() { return {{"ground", ground_entry, 3, 3}}; }
 
 }  // namespace engine

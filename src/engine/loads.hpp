@@ -2,6 +2,7 @@
 // Loads of the run: the earthquake record at the base, the harmonic nodal force and the
 // free vibration's initial state.
 #include "platform/core/value.hpp"
+#include "records/record.hpp"
 
 #include <armadillo>
 #include <functional>
@@ -21,19 +22,10 @@ struct GroundMotion {
 // samples.
 GroundMotion ground(const arma::vec& a, double N, double dt);
 
-// One record as read from its file: the time column, the scaled acceleration column, the
-// number of samples to integrate and the record's short name for the figure title.
-struct GroundRecord {
-    arma::vec time;
-    arma::vec acceleration;
-    double points = 0;
-    std::string name;
-};
-
-// Reads record `number` of the catalogue `eq_data`, acceleration times `scale`. The run
-// calls it only when the earthquake load is selected; tests replace it with records they
-// build in memory.
-using RecordSource = std::function<GroundRecord(const platform::TextCell& eq_data, int number, double scale)>;
+// Reads record `number` of the catalogue `eq_data`, acceleration times `scale`, with the
+// number of samples the catalogue gives it. The run calls it only when the earthquake load is
+// selected; tests replace it with records they build in memory.
+using RecordSource = std::function<records::Record(const platform::TextCell& eq_data, int number, double scale)>;
 
 // The time step of every record.
 inline constexpr double record_time_step = 0.02;

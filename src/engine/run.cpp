@@ -5,6 +5,7 @@
 #include "engine/response.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/text.hpp"
 
 #include <cmath>
 #include <string>
@@ -12,11 +13,10 @@
 namespace engine {
 namespace {
 
+// The run rounds its counts to the nearest whole number.
 arma::uword count_of(double value, const char* name) {
-    if (!(value >= 0) || !std::isfinite(value)) {
-        throw platform::UsageError(std::string("zelk_gui08: ") + name + " must be a count, got " + std::to_string(value));
-    }
-    return static_cast<arma::uword>(std::llround(value));
+    if (auto count = platform::count_of(value, platform::Counting::nearest)) return *count;
+    throw platform::UsageError(std::string("zelk_gui08: ") + name + " must be a count, got " + std::to_string(value));
 }
 
 arma::rowvec head_of(const arma::rowvec& row, arma::uword length, const char* name) {
@@ -122,6 +122,10 @@ ActiveSystem modal_system(const ModeTable& modes, const ModalSpace& q) {
 
 }  // namespace
 
+records::Record catalogue_record(const platform::TextCell& eq_data, int number, double scale) {
+    return records::read_record(eq_data, number, scale, records::RecordLength::catalogue);
+}
+
 RunResult run(const RunInputs& given, const RecordSource& records) {
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");
@@ -152,15 +156,16 @@ RunResult run(const RunInputs& given, const RecordSource& records) {
     const bool quake = in.quake == 1;
     GroundMotion motion;
     if (quake) {
-        GroundRecord record = records(in.EQ_data, static_cast<int>(std::lround(in.Earthquake)), in.scale);
+        records::Record record = records(in.EQ_data, static_cast<int>(std::lround(in.Earthquake)), in.scale);
         in.dtime = record_time_step;
         // A file shorter than the catalogue says is used as far as it goes.
-        const double points = std::min(record.points, static_cast<double>(record.acceleration.n_elem));
+        const double points =
+            static_cast<double>(std::min<arma::uword>(record.points, record.acceleration.n_elem));
         motion = ground(record.acceleration, points, record_time_step);
         in.numsteps = capped_steps(in.numsteps, points);
         r.t_rec = std::move(record.time);
         r.a_s = std::move(record.acceleration);
-        r.record_name = std::move(record.name);
+        r.record_name = std::move(record.short_name);
     }
     if (in.freevib == 1) x0(0) = 1.0;
     if (quake) {

@@ -56,10 +56,11 @@ struct RunResult {
 };
 
 // The record reader of the shipped catalogue (files beside the program).
-GroundRecord read_catalogue_record(const platform::TextCell& eq_data, int number, double scale);
+records::Record catalogue_record(const platform::TextCell& eq_data, int number, double scale);
 
 // The run without figures. Writes the run's console lines; raises platform errors for a
 // record that cannot be read and for solver failures.
-RunResult run(const RunInputs& inputs, const RecordSource& records = read_catalogue_record);
+// By default the records are the files beside the program that the catalogue names.
+RunResult run(const RunInputs& inputs, const RecordSource& records = catalogue_record);
 
 }  // namespace engine

@@ -175,25 +175,12 @@ Outputs dare_entry(int nargout, const Args& args) {
     return solver_outputs(dare(in.A, in.B, in.Q, in.options));
 }
 
-platform::DispatchEntry dispatch_entry(std::string_view name) {
-    const struct {
-        DeclaredCounts counts;
-        platform::EntryFunction function;
-    } all[] = {
-        {givens_counts, givens_entry}, {schord_counts, schord_entry},   {qzexch_counts, qzexch_entry},
-        {qzeig_counts, qzeig_entry},   {abcdchk_counts, abcdchk_entry}, {dare_counts, dare_entry},
-        {care_counts, care_entry},
-    };
-    for (const auto& e : all)
-        if (e.counts.name == name) return {std::string(name), e.function, e.counts.inputs, e.counts.outputs, 1};
-    throw platform::UsageError("riccati: no dispatch entry named \"" + std::string(name) + "\"");
-}
-
 std::vector<platform::DispatchEntry> dispatch_entries() {
-    std::vector<platform::DispatchEntry> out;
-    for (const auto* name : {"givens", "schord", "qzexch", "qzeig", "abcdchk", "dare", "care"})
-        out.push_back(dispatch_entry(name));
-    return out;
+    return {
+        {"givens", givens_entry, 2, 1},   {"schord", schord_entry, 3, 2},   {"qzexch", qzexch_entry, 4, 3},
+        {"qzeig", qzeig_entry, 2, 1},     {"abcdchk", abcdchk_entry, 4, 5}, {"dare", dare_entry, -4, 4},
+        {"care", care_entry, -4, 4},
+    };
 }
 
 }  // namespace riccati

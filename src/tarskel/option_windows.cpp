@@ -22,20 +22,15 @@ namespace {
 // err is non-empty and none of its entries is 1.
 bool err_not_pending(const arma::mat& err) { return platform::istrue(arma::conv_to<arma::mat>::from(err != 1)); }
 
-void close_current(platform::graphics::Graphics& g) {
-    if (auto current = g.current_figure()) g.close(*current);
-}
-
 // A box's text read as exactly one finite number. Several numbers, none, or an overflow are
 // refused rather than stored, so the computation always receives one value per entry.
-std::optional<double> single_number(const std::string& text) {
-    const arma::mat x = platform::str2num(text);
-    if (x.n_elem != 1 || !std::isfinite(x(0))) return std::nullopt;
-    return x(0);
+std::optional<double> finite_number(const std::string& text) {
+    const std::optional<double> x = platform::single_number(text);
+    return x && std::isfinite(*x) ? x : std::nullopt;
 }
 
 std::optional<double> damping_ratio(const std::string& text) {
-    auto z = single_number(text);
+    auto z = finite_number(text);
     if (z && *z >= 0 && *z <= 1) return z;
     return std::nullopt;
 }
@@ -56,9 +51,9 @@ double entry_or(const arma::mat& values, arma::uword i, double fallback) {
     return i < values.n_elem ? values(i) : fallback;
 }
 
+// The count a stored number gives the window: its whole part, none for anything else.
 arma::uword count_of(const arma::mat& n) {
-    if (n.is_empty() || !(n(0) > 0) || !std::isfinite(n(0))) return 0;
-    return static_cast<arma::uword>(n(0));
+    return n.is_empty() ? 0 : platform::count_of(n(0), platform::Counting::down).value_or(0);
 }
 
 arma::rowvec as_row(const arma::mat& values) { return arma::rowvec(arma::vectorise(values).t()); }
@@ -68,14 +63,14 @@ arma::rowvec as_row(const arma::mat& values) { return arma::rowvec(arma::vectori
 void option_action(TarskelSession& s, double call, void (*set)(TarskelSession&),
                    void (*back)(TarskelSession&, double), void (*done)(TarskelSession&, double)) {
     if (call == 2) {
-        close_current(s.g);
+        s.g.close_current();
         s.g.quit();
         return;
     }
     if (call != 1 && call != 3) return;
     set(s);
     if (!err_not_pending(s.v.err)) return;
-    close_current(s.g);
+    s.g.close_current();
     (call == 1 ? back : done)(s, 0);
 }
 
@@ -114,7 +109,7 @@ void tarskel_gui02set(TarskelSession& s) {
     if (platform::istrue(arma::conv_to<arma::mat>::from(row != 1))) v.RECORD = row - 1;
     else tarskel_gui_error(s, 0);  // the heading line names no record
 
-    const auto n = single_number(box_text(s, v.h_edit, 0));
+    const auto n = finite_number(box_text(s, v.h_edit, 0));
     const double rounded = n ? platform::round_half_away(*n) : 0;
     if (n && rounded >= 1 && rounded <= 9) v.numdamp = {rounded};
     else tarskel_gui_error(s, 0);
@@ -125,7 +120,7 @@ void tarskel_gui02set(TarskelSession& s) {
     if (damp.n_elem < count) damp.resize(count);
     v.damp = damp;
 
-    if (auto scale = single_number(box_text(s, v.h_scale, 0))) v.SCALE1 = {*scale};
+    if (auto scale = finite_number(box_text(s, v.h_scale, 0))) v.SCALE1 = {*scale};
     else tarskel_gui_error(s, 0);
 }
 
@@ -232,7 +227,7 @@ void tarskel_gui05set(TarskelSession& s) {
     if (scale.n_elem < count) scale.resize(count);
     for (arma::uword i = 0; i < count; ++i) {
         const auto record = static_cast<arma::uword>(v.EQ(i));
-        if (auto x = i < v.h_scale.n_elem ? single_number(box_text(s, v.h_scale, i)) : std::nullopt) {
+        if (auto x = i < v.h_scale.n_elem ? finite_number(box_text(s, v.h_scale, i)) : std::nullopt) {
             scale(i) = *x;
         } else {
             tarskel_gui_error(s, 0);

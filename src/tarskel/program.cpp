@@ -1,10 +1,12 @@
 // Program entry, dispatch table, main window function and welcome window of TARSKEL.
-#include "ui/error_window.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/graphics/plot_helpers.hpp"
 #include "tarskel/tarskel_gui.hpp"
 #include "tarskel/window_layout.hpp"
+#include "ui/error_window.hpp"
+#include "ui/program.hpp"
+#include "ui/window_entry.hpp"
 
 namespace tarskel {
 
@@ -16,88 +18,53 @@ using platform::Outputs;
 using platform::scalar;
 using platform::graphics::row;
 
-namespace {
-
-// The `call` argument of a window function reached by name; absent, it matches no action.
-double call_of(const std::string& name, const Args& args) {
-    if (args.empty()) return arma::datum::nan;
-    const auto* m = std::get_if<arma::mat>(&args[0]);
-    if (!m || m->n_elem != 1) throw platform::UsageError("The argument of \"" + name + "\" must be one number.");
-    return (*m)(0);
-}
-
-DispatchEntry window_entry(const std::string& name, TarskelSession& s, void (*window)(TarskelSession&, double)) {
-    return {name, [&s, name, window](int, const Args& args) {
-                window(s, call_of(name, args));
-                return Outputs{};
-            },
-            1, 0};
-}
-
-DispatchEntry set_entry(const std::string& name, TarskelSession& s, void (*set)(TarskelSession&)) {
-    return {name, [&s, set](int, const Args&) {
-                set(s);
-                return Outputs{};
-            },
-            0, 0};
-}
-
-}  // namespace
-
 platform::DispatchTable dispatch_table(TarskelSession& s) {
+    // Everything the program can call by name: the plot helpers, then its own functions.
+    std::vector<DispatchEntry> available = platform::graphics::plot_helper_entries(s.g);
+    available.push_back({"waitbar",
+                         [&s](int nargout, const Args& args) {
+                             const auto figure = waitbar(s.g, args);
+                             return nargout > 0 ? Outputs{scalar(figure)} : Outputs{};
+                         },
+                         2, 1});
+    available.push_back({"tarskel_gui06wait",
+                         [&s](int nargout, const Args&) {
+                             const auto figure = tarskel_gui06wait(s);
+                             return nargout > 0 ? Outputs{scalar(figure)} : Outputs{};
+                         },
+                         0, 1});
+    const std::pair<const char*, void (*)(TarskelSession&, double)> windows[] = {
+        {"tarskel_gui01", tarskel_gui01}, {"tarskel_gui02", tarskel_gui02}, {"tarskel_gui03", tarskel_gui03},
+        {"tarskel_gui04", tarskel_gui04}, {"tarskel_gui05", tarskel_gui05}, {"tarskel_gui06", tarskel_gui06},
+        {"tarskel_gui07", tarskel_gui07}, {"tarskel_gui08", tarskel_gui08}, {"tarskel_gui_error", tarskel_gui_error}};
+    for (const auto& [name, window] : windows)
+        available.push_back(ui::window_entry(name, [&s, window](double call) { window(s, call); }));
+    const std::pair<const char*, void (*)(TarskelSession&)> companions[] = {
+        {"tarskel_gui02set", tarskel_gui02set}, {"tarskel_gui03set", tarskel_gui03set},
+        {"tarskel_gui04set", tarskel_gui04set}, {"tarskel_gui05set", tarskel_gui05set}};
+    for (const auto& [name, companion] : companions)
+        available.push_back(ui::companion_entry(name, [&s, companion] { companion(s); }));
+    available.push_back({"tarskel_gui",
+                         [&s](int, const Args&) {
+                             tarskel_gui(s);
+                             return Outputs{};
+                         },
+                         0, 0});
+
+    static constexpr const char* installation_order[] = {
+        "ylabel",           "xlabel",           "title",         "grid",             "waitbar",
+        "tarskel_gui08",    "tarskel_gui07",    "tarskel_gui06wait", "tarskel_gui05set", "tarskel_gui06",
+        "tarskel_gui04set", "tarskel_gui_error", "tarskel_gui05", "tarskel_gui03set", "tarskel_gui04",
+        "tarskel_gui02set", "tarskel_gui03",    "tarskel_gui02", "tarskel_gui01",    "tarskel_gui"};
     platform::DispatchTable table;
-    for (const char* helper : {"ylabel", "xlabel", "title", "grid"})
-        table.add(platform::graphics::plot_helper_entry(s.g, helper));
-    table.add({"waitbar",
-               [&s](int nargout, const Args& args) {
-                   const auto figure = waitbar(s.g, args);
-                   return nargout > 0 ? Outputs{scalar(figure)} : Outputs{};
-               },
-               2, 1});
-    table.add(window_entry("tarskel_gui08", s, tarskel_gui08));
-    table.add(window_entry("tarskel_gui07", s, tarskel_gui07));
-    table.add({"tarskel_gui06wait",
-               [&s](int nargout, const Args&) {
-                   const auto figure = tarskel_gui06wait(s);
-                   return nargout > 0 ? Outputs{scalar(figure)} : Outputs{};
-               },
-               0, 1});
-    table.add(set_entry("tarskel_gui05set", s, tarskel_gui05set));
-    table.add(window_entry("tarskel_gui06", s, tarskel_gui06));
-    table.add(set_entry("tarskel_gui04set", s, tarskel_gui04set));
-    table.add(window_entry("tarskel_gui_error", s, tarskel_gui_error));
-    table.add(window_entry("tarskel_gui05", s, tarskel_gui05));
-    table.add(set_entry("tarskel_gui03set", s, tarskel_gui03set));
-    table.add(window_entry("tarskel_gui04", s, tarskel_gui04));
-    table.add(set_entry("tarskel_gui02set", s, tarskel_gui02set));
-    table.add(window_entry("tarskel_gui03", s, tarskel_gui03));
-    table.add(window_entry("tarskel_gui02", s, tarskel_gui02));
-    table.add(window_entry("tarskel_gui01", s, tarskel_gui01));
-    table.add({"tarskel_gui",
-               [&s](int, const Args&) {
-                   tarskel_gui(s);
-                   return Outputs{};
-               },
-               0, 0});
+    for (const char* name : installation_order) table.add(platform::entry_named(available, name));
     return table;
 }
 
-int run_tarskel(platform::graphics::Graphics& g, const std::vector<std::string>& words) {
+int run_tarskel(platform::graphics::Graphics& g, const platform::graphics::GraphicsStartup& startup) {
     TarskelSession s{Tarskel{}, g};
     const platform::DispatchTable table = dispatch_table(s);
-    g.set_dispatch(&table);
-    Args args;
-    for (const auto& w : words) args.emplace_back(w);
-    try {
-        table.call("tarskel_gui", args, 0);
-    } catch (const platform::Error& e) {
-        platform::console_line(e.what());
-        g.set_dispatch(nullptr);
-        return 1;
-    }
-    g.wait_for_figures();
-    g.set_dispatch(nullptr);
-    return 0;
+    return ui::run_program(g, table, "tarskel_gui", startup);
 }
 
 void tarskel_gui(TarskelSession& s) {
@@ -135,7 +102,7 @@ void tarskel_gui01(TarskelSession& s, double call) {
         s.v.err = {0};
     } else if (call == 1 || call == 2) {
         s.v.option = {call};
-        if (auto current = g.current_figure()) g.close(*current);
+        g.close_current();
         if (call == 1) tarskel_gui02(s, 0);
         else tarskel_gui03(s, 0);
     }

@@ -194,7 +194,7 @@ void result_window(TarskelSession& s, double call, const ResultOption& o) {
     if (call == 0) {
         build_window(s, o);
     } else if (call == 1 || call == 2) {
-        if (auto current = g.current_figure()) g.close(*current);
+        g.close_current();
         if (call == 1) o.back(s, 0);
         else g.quit();
     } else if (call == 3) {

@@ -1,8 +1,10 @@
 #include "tarskel/state.hpp"
 
 #include "records/catalogue.hpp"
+#include "records/record.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/paths.hpp"
+#include "platform/core/text.hpp"
 
 #include <cmath>
 
@@ -10,16 +12,11 @@ namespace tarskel {
 
 namespace {
 
-double single_number(const arma::mat& value, const char* name) {
-    if (value.n_elem != 1) throw platform::UsageError(std::string(name) + " must be a single number.");
-    return value(0);
-}
+using platform::held_number;
 
 arma::uword whole_count(const arma::mat& value, const char* name) {
-    const double n = single_number(value, name);
-    if (!(n >= 0) || n != std::floor(n) || !std::isfinite(n))
-        throw platform::UsageError(std::string(name) + " must be a whole number.");
-    return static_cast<arma::uword>(n);
+    if (auto n = platform::count_of(platform::held_number(value, name), platform::Counting::exact)) return *n;
+    throw platform::UsageError(std::string(name) + " must be a whole number.");
 }
 
 int record_number(double value) {
@@ -85,14 +82,14 @@ Spectra compute(const Tarskel& t, const ComputeObserver& observer) {
         const arma::uword n = whole_count(t.numdamp, "numdamp");
         if (t.damp.n_elem < n) throw platform::UsageError("damp must hold numdamp damping ratios.");
         const arma::vec damp = arma::vec(arma::vectorise(t.damp)).head(n);
-        const arma::vec a = scaled_record(t, single_number(t.RECORD, "RECORD"), single_number(t.SCALE1, "SCALE1"));
+        const arma::vec a = scaled_record(t, held_number(t.RECORD, "RECORD"), held_number(t.SCALE1, "SCALE1"));
         if (observer.started) observer.started();
         return spectra_option1(a, damp, observer.progress);
     }
     const arma::uword n = whole_count(t.numquakes, "numquakes");
     if (t.EQ.n_elem < n || t.SCALE2.n_elem < n)
         throw platform::UsageError("EQ and SCALE2 must hold numquakes entries.");
-    const double zeta = single_number(t.DAMP, "DAMP");
+    const double zeta = held_number(t.DAMP, "DAMP");
     if (observer.started) observer.started();
     return spectra_option2(
         n, [&](arma::uword i) { return scaled_record(t, t.EQ(i - 1), t.SCALE2(i - 1)); }, zeta, observer.progress);

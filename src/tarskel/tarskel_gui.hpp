@@ -21,10 +21,10 @@ struct TarskelSession {
 // The 20 entries of the program's callback dispatch table, in installation order.
 platform::DispatchTable dispatch_table(TarskelSession& s);
 
-// The whole program: creates the variables and the table, calls `tarskel_gui` with the
-// command-line words (any word is refused with the argument-count error, returned as status
-// 1 with the message on the console), then runs callbacks until no figure is open.
-int run_tarskel(platform::graphics::Graphics& g, const std::vector<std::string>& words);
+// The whole program: creates the program-wide variables (all empty) and the table, then runs
+// as ui::run_program does around `tarskel_gui` (any command-line word is refused with the
+// argument-count error, returned as status 1 with the message on the console).
+int run_tarskel(platform::graphics::Graphics& g, const platform::graphics::GraphicsStartup& startup);
 
 // Main window function: defaults, catalogue, banner, welcome window.
 void tarskel_gui(TarskelSession& s);

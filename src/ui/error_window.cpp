@@ -36,7 +36,7 @@ void error_window(platform::graphics::Graphics& g, const ErrorWindowNames& names
                         back});
     } else if (call == 1) {
         err = {0};
-        if (auto current = g.current_figure()) g.close(*current);
+        g.close_current();
     }
 }
 

@@ -1,6 +1,5 @@
 // The welcome window of zelk_gui, where the number of storeys is entered, and zelk_gui's
 // error window.
-#include "ui/entry.hpp"
 #include "ui/error_window.hpp"
 #include "ui/window_builder.hpp"
 #include "zelk/zelk_gui.hpp"
@@ -76,7 +75,7 @@ void zelk_gui01(ZelkSession& s, double call) {
     } else if (is_action(locals.call, 1)) {
         zelk_gui01set(s);
         if (!ui::error_pending(s.z.err)) {
-            if (auto current = s.g.current_figure()) s.g.close(*current);
+            s.g.close_current();
             zelk_gui02(s, 0);
         }
     }
@@ -85,9 +84,9 @@ void zelk_gui01(ZelkSession& s, double call) {
 void zelk_gui01set(ZelkSession& s) {
     Zelk& z = s.z;
     const std::string typed = s.g.get_text(handle_in(z.h_ndof, "h_ndof"), "String");
-    const std::optional<double> number = ui::single_number(typed);
+    const std::optional<double> number = platform::single_number(typed);
     const double x = number ? platform::round_half_away(*number) : 0;
-    if (!number || !(x >= 1 && x <= 999)) {
+    if (!number || !admits(rule_of("ndof"), x, z)) {
         zelk_gui_error(s, 0);
         return;
     }

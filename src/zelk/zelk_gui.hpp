@@ -58,30 +58,15 @@ void zelk_gui07(ZelkSession& s, double call);  // run control
 // The error a window function raises while its window is not in the build.
 [[noreturn]] void unavailable(std::string_view name);
 
-// The table entry of a function that draws figures: the plot helpers (ylabel, xlabel, title,
-// grid, fignumber, button_gui) and the run (zelk_gui08). A build without the figure layer gets
-// entries with the same declared counts that raise "<name>: figures are not available in this
-// build" (figure_entries_unavailable.cpp).
-platform::DispatchEntry figure_entry(ZelkSession& s, std::string_view name);
-
 // The 35 entries of the program's callback dispatch table, in installation order, each with
 // its declared counts (line 2 for zelk_gui, 1 for the others).
 platform::DispatchTable dispatch_table(ZelkSession& s);
-
-// How the program reaches the graphics library at start and end. The entry calls
-// `initialise` once, after the dispatch table is installed and before the first window; it
-// starts the toolkit with the command line and returns the words after the program name that
-// are left once the toolkit has taken its own options. `terminate` runs once at the end.
-struct GraphicsStartup {
-    std::function<std::vector<std::string>()> initialise;
-    std::function<void()> terminate;
-};
 
 // The whole program: creates the program-wide variables (all empty), installs the dispatch
 // table, initialises the graphics library, calls the table entry of zelk_gui with the
 // command-line words as inputs, then runs callbacks until no figure is open, shuts the
 // graphics library down and removes the table. Returns 0; when the call of zelk_gui fails (any
 // command-line word does) its message goes to the console, no window opens and it returns 1.
-int run_zelk_gui(platform::graphics::Graphics& g, const GraphicsStartup& startup);
+int run_zelk_gui(platform::graphics::Graphics& g, const platform::graphics::GraphicsStartup& startup);
 
 }  // namespace zelk

@@ -145,7 +145,7 @@ TEST_F(ZelkWindows, BackOfEitherErrorWindowLetsDoneProceed) {
 TEST_F(ZelkWindows, ClosingTheWelcomeWindowEndsTheProgram) {
     g.set_dispatch(nullptr);  // the program installs its own table
     bool closed_by_user = false;
-    const zelk::GraphicsStartup startup{
+    const platform::graphics::GraphicsStartup startup{
         .initialise =
             [&] {
                 QTimer::singleShot(0, [&] {

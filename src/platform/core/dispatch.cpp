@@ -18,6 +18,12 @@ const DispatchEntry* DispatchTable::find(std::string_view name) const {
     return nullptr;
 }
 
+const DispatchEntry& entry_named(const std::vector<DispatchEntry>& entries, std::string_view name) {
+    for (const auto& e : entries)
+        if (e.name == name) return e;
+    throw UsageError("no dispatch entry named \"" + std::string(name) + "\"");
+}
+
 Outputs DispatchTable::call(std::string_view name, const Args& args, int nargout) const {
     const DispatchEntry* entry = find(name);
     if (!entry) throw UsageError("Undefined function \"" + std::string(name) + "\": it is not in the dispatch table");

@@ -49,6 +49,11 @@ private:
     std::vector<DispatchEntry> entries_;
 };
 
+// Each layer exports its callable functions as one such list (name, declared counts,
+// function); a program installs the entries it wants, by name, in its own order.
+// The entry named `name` in a list; throws platform::UsageError when there is none.
+const DispatchEntry& entry_named(const std::vector<DispatchEntry>& entries, std::string_view name);
+
 // "Run-time Error: File: N Line: L Column: 0 The function "N" was called with more than the
 // declared number of <what> (D)", where what is "inputs" or "outputs".
 std::string count_error_message(std::string_view name, int line, std::string_view what, int declared);

@@ -1,5 +1,7 @@
 #include "platform/core/text.hpp"
 
+#include "platform/core/errors.hpp"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -109,6 +111,33 @@ arma::mat text_to_matrix(std::string_view text) {
     for (arma::uword r = 0; r < out.n_rows; ++r)
         for (arma::uword c = 0; c < out.n_cols; ++c) out(r, c) = rows[r][c];
     return out;
+}
+
+std::optional<double> single_number(std::string_view text) { return held_number(str2num(text)); }
+
+std::optional<double> held_number(const arma::mat& values) {
+    if (values.n_elem != 1) return std::nullopt;
+    return values(0);
+}
+
+double held_number(const arma::mat& values, std::string_view name) {
+    if (auto x = held_number(values)) return *x;
+    throw UsageError(std::string(name) + " must be a single number; it holds a " + std::to_string(values.n_rows) +
+                     "-by-" + std::to_string(values.n_cols) + " array.");
+}
+
+std::optional<arma::uword> count_of(double value, Counting counting) {
+    constexpr double largest = 9007199254740992.0;  // 2^53
+    if (!(value >= 0) || !(value <= largest)) return std::nullopt;
+    double whole = value;
+    switch (counting) {
+        case Counting::nearest: whole = round_half_away(value); break;
+        case Counting::down: whole = std::floor(value); break;
+        case Counting::exact:
+            if (value != std::floor(value)) return std::nullopt;
+            break;
+    }
+    return static_cast<arma::uword>(whole);
 }
 
 std::string num2str(double value) {

@@ -2,6 +2,7 @@
 // Text <-> number conversions and the array truth rule. Text is never evaluated: only
 // literal decimal numbers are read.
 #include <armadillo>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,29 @@ namespace platform {
 // optional sign, digits with an optional decimal point, and an optional exponent. Anything
 // else (names such as pi or Inf, operators, brackets, empty text) gives the empty 0x0 array.
 arma::mat str2num(std::string_view text);
+
+// The one number a text holds, read as str2num reads it. Empty text, text that is not numbers
+// and text holding several numbers give nullopt. A literal too large for a double gives an
+// infinity: callers that need a finite value say so where they call.
+std::optional<double> single_number(std::string_view text);
+
+// The one number an array holds: nullopt when it is empty or holds several.
+std::optional<double> held_number(const arma::mat& values);
+
+// The same for a variable named `name` that must hold one number; throws UsageError
+// "<name> must be a single number; it holds a R-by-C array." otherwise.
+double held_number(const arma::mat& values, std::string_view name);
+
+// How a number becomes a count.
+enum class Counting {
+    nearest,  // rounded, halves away from zero
+    down,     // its whole part
+    exact,    // only whole numbers are counts
+};
+
+// The count a number gives: nullopt for NaN, infinities, negative numbers, numbers beyond
+// 2^53 (where doubles stop counting one by one) and, with Counting::exact, fractions.
+std::optional<arma::uword> count_of(double value, Counting counting);
 
 // Reads a matrix literal for command-line values: "20", "[1 2 3]", "[20 19; 19 18]".
 // Rows are separated by ';', the brackets are optional, and all rows must have the same

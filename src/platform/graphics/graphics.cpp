@@ -673,6 +673,10 @@ void Graphics::close(Handle h) {
     remove_subtree(h);
 }
 
+void Graphics::close_current() {
+    if (auto current = current_figure()) close(*current);
+}
+
 void Graphics::close_all() {
     for (Handle f : figures())
         if (ishandle(f) && visible_to_caller(f)) remove_subtree(f);

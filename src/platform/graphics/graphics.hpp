@@ -55,6 +55,15 @@
 
 namespace platform::graphics {
 
+// How a program reaches the toolkit at start and end. `initialise` runs once, after the
+// program's dispatch table is installed and before the first window; it starts the toolkit
+// with the command line and returns the words after the program name that are left once the
+// toolkit has taken its own options. `terminate` runs once at the end.
+struct GraphicsStartup {
+    std::function<std::vector<std::string>()> initialise;
+    std::function<void()> terminate;
+};
+
 using Handle = double;
 inline constexpr Handle root_handle = 0;
 
@@ -171,6 +180,8 @@ public:
     bool ishandle(double h) const;
     // Closes a figure (with everything in it); other objects are deleted.
     void close(Handle h);
+    // Closes the current figure, when there is one (how a window closes itself).
+    void close_current();
     // Closes every figure the caller can see.
     void close_all();
     void delete_object(Handle h);

@@ -90,43 +90,41 @@ Handle axes_label(Graphics& g, AxesLabel which, const Value& text, const Propert
     return h;
 }
 
-DispatchEntry plot_helper_entry(Graphics& graphics, std::string_view name) {
+std::vector<DispatchEntry> plot_helper_entries(Graphics& graphics) {
     Graphics* g = &graphics;
-    if (name == "fignumber")
-        return {"fignumber",
-                [](int, const Args& args) -> Outputs {
-                    if (args.empty()) throw UsageError("fignumber: the figure number is missing");
-                    return {Value(fignumber(number_argument(args, 0, "fignumber")))};
-                },
-                1, 1};
-    if (name == "button_gui")
-        return {"button_gui",
-                [g](int, const Args& args) -> Outputs {
-                    if (args.size() < 3) throw UsageError("button_gui: needs a figure number, a callback and a label");
-                    button_gui(*g, number_argument(args, 0, "button_gui"), text_argument(args, 1, "button_gui"),
-                               text_argument(args, 2, "button_gui"));
-                    return {};
-                },
-                3, 0};
-    if (name == "grid")
-        return {"grid",
-                [g](int, const Args& args) -> Outputs {
-                    if (args.empty()) {
-                        grid(*g);
-                    } else {
-                        const auto* s = std::get_if<std::string>(&args[0]);
-                        if (!s) throw UsageError("Unknown command option.");
-                        grid(*g, *s);
-                    }
-                    return {};
-                },
-                1, 0};
-    for (auto [entry, which] : {std::pair{"xlabel", AxesLabel::x}, std::pair{"ylabel", AxesLabel::y},
-                                std::pair{"title", AxesLabel::title}})
-        if (name == entry)
-            return {entry, [g, which](int nargout, const Args& args) { return label_entry(*g, which, nargout, args); },
-                    -2, 1};
-    throw UsageError("No plot helper named \"" + std::string(name) + "\"");
+    std::vector<DispatchEntry> entries = {
+        {"fignumber",
+         [](int, const Args& args) -> Outputs {
+             if (args.empty()) throw UsageError("fignumber: the figure number is missing");
+             return {Value(fignumber(number_argument(args, 0, "fignumber")))};
+         },
+         1, 1},
+        {"button_gui",
+         [g](int, const Args& args) -> Outputs {
+             if (args.size() < 3) throw UsageError("button_gui: needs a figure number, a callback and a label");
+             button_gui(*g, number_argument(args, 0, "button_gui"), text_argument(args, 1, "button_gui"),
+                        text_argument(args, 2, "button_gui"));
+             return {};
+         },
+         3, 0},
+        {"grid",
+         [g](int, const Args& args) -> Outputs {
+             if (args.empty()) {
+                 grid(*g);
+             } else {
+                 const auto* s = std::get_if<std::string>(&args[0]);
+                 if (!s) throw UsageError("Unknown command option.");
+                 grid(*g, *s);
+             }
+             return {};
+         },
+         1, 0},
+    };
+    for (auto [name, which] : {std::pair{"xlabel", AxesLabel::x}, std::pair{"ylabel", AxesLabel::y},
+                               std::pair{"title", AxesLabel::title}})
+        entries.push_back(
+            {name, [g, which](int nargout, const Args& args) { return label_entry(*g, which, nargout, args); }, -2, 1});
+    return entries;
 }
 
 }  // namespace platform::graphics

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::graphics {
 
@@ -27,8 +28,8 @@ enum class AxesLabel { x, y, title };
 // then its String, then the given property pairs; returns the label's handle.
 Handle axes_label(Graphics& graphics, AxesLabel which, const Value& text, const Properties& pairs = {});
 
-// The dispatch entry of "fignumber", "button_gui", "grid", "xlabel", "ylabel" or "title"
-// with its declared input and output counts; throws platform::UsageError for another name.
-DispatchEntry plot_helper_entry(Graphics& graphics, std::string_view name);
+// The layer's table: "fignumber", "button_gui", "grid", "xlabel", "ylabel" and "title" with
+// their declared input and output counts, drawing through `graphics`.
+std::vector<DispatchEntry> plot_helper_entries(Graphics& graphics);
 
 }  // namespace platform::graphics

@@ -500,4 +500,23 @@ void Renderer::run_until_no_figures() {
     waiting_ = nullptr;
 }
 
+struct QtProgram::Running {
+    QApplication application;
+    Renderer renderer;
+    Running(Graphics& g, int& argc, char** argv) : application(argc, argv), renderer(g) {}
+};
+
+QtProgram::QtProgram(Graphics& graphics, int& argc, char** argv) : graphics_(graphics), argc_(argc), argv_(argv) {}
+
+QtProgram::~QtProgram() = default;
+
+GraphicsStartup QtProgram::startup() {
+    return {.initialise =
+                [this] {
+                    running_ = std::make_unique<Running>(graphics_, argc_, argv_);
+                    return std::vector<std::string>(argv_ + 1, argv_ + argc_);
+                },
+            .terminate = [this] { running_.reset(); }};
+}
+
 }  // namespace platform::graphics

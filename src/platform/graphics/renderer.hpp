@@ -92,6 +92,27 @@ private:
     bool applying_ = false;  // widget updates from the model must not echo back as user actions
 };
 
+// The toolkit side of a program's start and end: the application object and the renderer,
+// created when the program initialises the graphics library (the toolkit takes its own
+// options, -platform, -display, ..., out of the command line then) and destroyed when it
+// terminates.
+class QtProgram {
+public:
+    QtProgram(Graphics& graphics, int& argc, char** argv);
+    ~QtProgram();
+    QtProgram(const QtProgram&) = delete;
+    QtProgram& operator=(const QtProgram&) = delete;
+
+    GraphicsStartup startup();
+
+private:
+    struct Running;
+    Graphics& graphics_;
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<Running> running_;
+};
+
 // The window title a figure shows: "Figure n", "Figure n: Name" or the Name alone.
 std::string figure_title(const Graphics& graphics, Handle figure);
 

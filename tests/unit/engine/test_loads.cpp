@@ -67,7 +67,7 @@ TEST(Loads, HarmonicComponentsAdd) {
 
 TEST(Ground, CallByNameThroughTheDispatchTable) {
     platform::DispatchTable table;
-    table.add({"ground", ground_entry, ground_inputs, ground_outputs});
+    table.add(platform::entry_named(engine::dispatch_entries(), "ground"));
     const arma::mat a{{2, 2, 2, 2, 2}};
     const platform::Outputs out = table.call("ground", {a, platform::scalar(5), platform::scalar(0.1)}, 3);
     ASSERT_EQ(out.size(), 3u);

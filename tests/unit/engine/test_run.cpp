@@ -27,13 +27,13 @@ RunInputs defaults(arma::uword ns) {
 }
 
 // A record source that hands out one fixed acceleration column.
-RecordSource fixed_record(arma::vec acceleration, double points) {
+RecordSource fixed_record(arma::vec acceleration, arma::uword points) {
     return [acceleration, points](const platform::TextCell&, int, double scale) {
-        GroundRecord r;
+        records::Record r;
         r.acceleration = acceleration * scale;
         r.time = arma::regspace<arma::vec>(0, static_cast<double>(acceleration.n_elem) - 1) * 0.02;
         r.points = points;
-        r.name = "Test record";
+        r.short_name = "Test record";
         return r;
     };
 }
@@ -89,7 +89,8 @@ TEST(Run, ConsoleLinesAndRecordHandling) {
     struct Case {
         const char* name;
         arma::uword rows;
-        double points, numsteps, expected_steps;
+        arma::uword points;
+        double numsteps, expected_steps;
     };
     const Case cases[] = {
         {"catalogue length caps the steps", 1000, 1000, 4500, 998},
@@ -146,7 +147,7 @@ TEST(Run, NoLoadMeansOnePassAndOnlyModalAndStiffnessFigures) {
     RunInputs in = defaults(5);
     in.quake = 0;
     in.iter = 3;
-    const RecordSource unused = [](const platform::TextCell&, int, double) -> GroundRecord {
+    const RecordSource unused = [](const platform::TextCell&, int, double) -> records::Record {
         ADD_FAILURE() << "no record is read without the earthquake load";
         return {};
     };

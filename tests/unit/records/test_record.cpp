@@ -1,4 +1,5 @@
 #include "records/catalogue.hpp"
+#include "records/record.hpp"
 #include "fixture_folder.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"

@@ -16,7 +16,7 @@ struct RecordedStartup {
     std::vector<std::string> words;
     std::vector<std::string> events;
 
-    zelk::GraphicsStartup hooks() {
+    platform::graphics::GraphicsStartup hooks() {
         return {.initialise =
                     [this] {
                         // The table is installed before the graphics library starts: a callback

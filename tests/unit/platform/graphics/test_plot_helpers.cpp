@@ -98,9 +98,10 @@ TEST(PlotHelpers, LabelsTakeTheAxesFontThenTheirPairs) {
 TEST(PlotHelpers, DispatchEntriesCheckCountsAndArguments) {
     Graphics g;
     platform::DispatchTable table;
+    const auto entries = plot_helper_entries(g);
     for (const char* name : {"ylabel", "xlabel", "title", "grid", "fignumber", "button_gui"})
-        table.add(plot_helper_entry(g, name));
-    EXPECT_THROW(plot_helper_entry(g, "legend"), UsageError);
+        table.add(platform::entry_named(entries, name));
+    EXPECT_THROW(platform::entry_named(entries, "legend"), UsageError);
 
     auto out = table.call("fignumber", {platform::scalar(7)}, 1);
     EXPECT_EQ(std::get<std::string>(out.at(0)), "figure(7)");
