@@ -1,6 +1,8 @@
 #include "batch/tarskel_batch.hpp"
 
+#include "batch/toolkit.hpp"
 #include "platform/core/console.hpp"
+#include "platform/core/csv.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
 #include "tarskel/state.hpp"
@@ -8,21 +10,19 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <ostream>
 
-namespace tarskel {
+namespace batch {
+
+using namespace tarskel;
+// A bad command line: the message says what was wrong and what is allowed.
+using BadArguments = platform::UsageError;
 
 namespace {
-
-// A bad command line: the message says what was wrong and what is allowed.
-struct BadArguments {
-    std::string message;
-};
 
 constexpr const char* kUsage =
     "usage: tarskel_batch option=1 [RECORD=r] [SCALE1=s] [damp=[z1 z2 ...]] [numdamp=n] [--csv DIR]\n"
@@ -39,97 +39,50 @@ const std::vector<std::string>& parameter_names() {
     return names;
 }
 
-struct CommandLine {
-    std::map<std::string, arma::mat> values;
-    std::optional<std::filesystem::path> csv_dir;
-    bool help = false;
-};
+// The parameters given, by name.
+using Given = std::map<std::string, arma::mat>;
 
-// Splits NAME=VALUE items at blanks outside brackets, so "damp=[0.02 0.05]" reads the same
-// whether the shell passed it as one word or two.
-std::vector<std::string> items_of(const std::string& text) {
-    std::vector<std::string> items;
-    std::string current;
-    int depth = 0;
-    for (char c : text) {
-        if (c == '[') ++depth;
-        if (c == ']') --depth;
-        if ((c == ' ' || c == '\t') && depth <= 0) {
-            if (!current.empty()) items.push_back(current);
-            current.clear();
-            depth = 0;
-            continue;
-        }
-        current += c;
-    }
-    if (!current.empty()) items.push_back(current);
-    return items;
-}
-
-CommandLine parse(const std::vector<std::string>& words) {
-    CommandLine line;
-    std::string parameters;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        if (w == "--help" || w == "-h") {
-            line.help = true;
-        } else if (w == "--csv") {
-            if (i + 1 >= words.size() || words[i + 1].empty()) throw BadArguments{"--csv needs a folder name."};
-            line.csv_dir = words[++i];
-        } else if (w.rfind("--csv=", 0) == 0) {
-            if (w.size() == 6) throw BadArguments{"--csv needs a folder name."};
-            line.csv_dir = w.substr(6);
-        } else if (w.rfind("--", 0) == 0) {
-            throw BadArguments{"unknown option \"" + w + "\"."};
-        } else {
-            parameters += w + ' ';
-        }
-    }
-    for (const std::string& item : items_of(parameters)) {
-        const auto eq = item.find('=');
-        if (eq == std::string::npos) throw BadArguments{"\"" + item + "\" is not of the form NAME=VALUE."};
-        const std::string name = item.substr(0, eq);
-        bool known = false;
-        for (const auto& n : parameter_names()) known = known || n == name;
-        if (!known) {
+Given given_parameters(const CommandLine& line) {
+    Given values;
+    for (const auto& [name, text] : line.assignments) {
+        if (std::find(parameter_names().begin(), parameter_names().end(), name) == parameter_names().end()) {
             std::string list;
             for (const auto& n : parameter_names()) list += (list.empty() ? "" : ", ") + n;
-            throw BadArguments{"unknown parameter \"" + name + "\" (names are case-sensitive: " + list + ")."};
+            throw BadArguments("unknown parameter \"" + name + "\" (names are case-sensitive: " + list + ").");
         }
-        if (line.values.count(name)) throw BadArguments{name + " is given twice."};
-        arma::mat value = platform::text_to_matrix(item.substr(eq + 1));
+        if (values.count(name)) throw BadArguments(name + " is given twice.");
+        arma::mat value = platform::text_to_matrix(text);
         if (value.is_empty() || !value.is_finite())
-            throw BadArguments{name + "=" + item.substr(eq + 1) + " is not a number or a list of numbers."};
-        line.values[name] = std::move(value);
+            throw BadArguments(name + "=" + text + " is not a number or a list of numbers.");
+        values[name] = std::move(value);
     }
-    return line;
+    return values;
 }
 
-double one_number(const CommandLine& line, const std::string& name) {
-    const arma::mat& v = line.values.at(name);
-    if (v.n_elem != 1) throw BadArguments{name + " must be a single number."};
-    return v(0);
+double one_number(const Given& given, const std::string& name) {
+    if (auto x = platform::held_number(given.at(name))) return *x;
+    throw BadArguments(name + " must be a single number.");
 }
 
 bool whole(double x) { return x == std::floor(x); }
 
 void check_record_numbers(const arma::mat& records, const std::string& name) {
     for (double r : records)
-        if (!whole(r) || r < 1 || r > 21) throw BadArguments{name + " must hold record numbers 1 to 21."};
+        if (!whole(r) || r < 1 || r > 21) throw BadArguments(name + " must hold record numbers 1 to 21.");
 }
 
 void check_ratios(const arma::mat& ratios, const std::string& name) {
     for (double z : ratios)
-        if (!(z >= 0 && z <= 1)) throw BadArguments{name + " must hold damping ratios from 0 to 1."};
+        if (!(z >= 0 && z <= 1)) throw BadArguments(name + " must hold damping ratios from 0 to 1.");
 }
 
 // Applies the command line to the defaults, with the checks of the option windows.
-void apply(const CommandLine& line, Tarskel& t) {
-    if (!line.values.count("option")) throw BadArguments{"option=1 or option=2 must be given."};
+void apply_parameters(const Given& line, Tarskel& t) {
+    if (!line.count("option")) throw BadArguments("option=1 or option=2 must be given.");
     const double option = one_number(line, "option");
-    if (option != 1 && option != 2) throw BadArguments{"option must be 1 or 2."};
+    if (option != 1 && option != 2) throw BadArguments("option must be 1 or 2.");
     t.option = {option};
-    auto given = [&](const char* name) { return line.values.count(name) > 0; };
+    auto given = [&](const char* name) { return line.count(name) > 0; };
 
     if (given("RECORD")) {
         const double r = one_number(line, "RECORD");
@@ -138,25 +91,25 @@ void apply(const CommandLine& line, Tarskel& t) {
     }
     if (given("SCALE1")) t.SCALE1 = {one_number(line, "SCALE1")};
     if (given("damp")) {
-        const arma::mat& d = line.values.at("damp");
+        const arma::mat& d = line.at("damp");
         check_ratios(d, "damp");
         t.damp = arma::mat(arma::vectorise(d).t());
         t.numdamp = {static_cast<double>(d.n_elem)};
     }
     if (given("numdamp")) {
         const double n = one_number(line, "numdamp");
-        if (!whole(n) || n < 1 || n > 9) throw BadArguments{"numdamp must be a whole number from 1 to 9."};
+        if (!whole(n) || n < 1 || n > 9) throw BadArguments("numdamp must be a whole number from 1 to 9.");
         if (given("damp") && n != t.damp.n_elem)
-            throw BadArguments{"numdamp must equal the number of ratios in damp."};
+            throw BadArguments("numdamp must equal the number of ratios in damp.");
         t.numdamp = {n};
         t.damp.resize(1, static_cast<arma::uword>(n));  // as the window does: new ratios start at 0
     }
-    if (t.numdamp(0) > 9) throw BadArguments{"damp must hold 1 to 9 damping ratios."};
+    if (t.numdamp(0) > 9) throw BadArguments("damp must hold 1 to 9 damping ratios.");
 
     if (given("EQ")) {
-        const arma::mat& e = line.values.at("EQ");
+        const arma::mat& e = line.at("EQ");
         check_record_numbers(e, "EQ");
-        if (e.n_elem > 9) throw BadArguments{"EQ must hold 1 to 9 record numbers."};
+        if (e.n_elem > 9) throw BadArguments("EQ must hold 1 to 9 record numbers.");
         t.EQ = arma::mat(arma::vectorise(e).t());
         t.numquakes = {static_cast<double>(e.n_elem)};
         if (!given("SCALE2")) {
@@ -167,12 +120,12 @@ void apply(const CommandLine& line, Tarskel& t) {
         }
     }
     if (given("SCALE2")) {
-        const arma::mat& s = line.values.at("SCALE2");
-        if (s.n_elem != t.EQ.n_elem) throw BadArguments{"SCALE2 must hold one scale factor per record of EQ."};
+        const arma::mat& s = line.at("SCALE2");
+        if (s.n_elem != t.EQ.n_elem) throw BadArguments("SCALE2 must hold one scale factor per record of EQ.");
         t.SCALE2 = arma::mat(arma::vectorise(s).t());
     }
     if (given("numquakes") && one_number(line, "numquakes") != t.EQ.n_elem)
-        throw BadArguments{"numquakes must equal the number of records in EQ."};
+        throw BadArguments("numquakes must equal the number of records in EQ.");
     if (given("DAMP")) {
         const double z = one_number(line, "DAMP");
         check_ratios(arma::mat{z}, "DAMP");
@@ -180,15 +133,11 @@ void apply(const CommandLine& line, Tarskel& t) {
     }
 }
 
-nlohmann::ordered_json flat(const arma::mat& m) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (double x : m) list.push_back(x);
-    return list;
-}
+using Json = nlohmann::ordered_json;
 
-nlohmann::ordered_json rows(const arma::mat& m) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (arma::uword r = 0; r < m.n_rows; ++r) list.push_back(flat(m.row(r)));
+Json rows(const arma::mat& m) {
+    Json list = Json::array();
+    for (arma::uword r = 0; r < m.n_rows; ++r) list.push_back(json_numbers<Json>(m.row(r)));
     return list;
 }
 
@@ -206,20 +155,12 @@ std::vector<Quantity> quantities(const Tarskel& t) {
 void write_csv(const std::filesystem::path& dir, const Tarskel& t) {
     std::filesystem::create_directories(dir);
     for (const Quantity& q : quantities(t)) {
-        const std::filesystem::path file = dir / (std::string(q.name) + ".csv");
-        std::ofstream os(file);
-        if (!os) throw platform::Error("cannot write " + file.string());
-        char buffer[32];
+        std::ostringstream os;
         for (arma::uword r = 0; r < q.value->n_rows; ++r) {
-            for (arma::uword c = 0; c < q.value->n_cols; ++c) {
-                const double x = (*q.value)(r, c);
-                if (std::isnan(x)) std::snprintf(buffer, sizeof buffer, "NaN");
-                else std::snprintf(buffer, sizeof buffer, "%.17g", x);
-                os << (c ? "," : "") << buffer;
-            }
+            for (arma::uword c = 0; c < q.value->n_cols; ++c) os << (c ? "," : "") << platform::csv_number((*q.value)(r, c));
             os << '\n';
         }
-        if (!os) throw platform::Error("cannot write " + file.string());
+        platform::write_text_file(dir / (std::string(q.name) + ".csv"), os.str());
     }
 }
 
@@ -229,16 +170,16 @@ int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, 
     Tarskel t;
     CommandLine line;
     try {
-        line = parse(words);
+        line = read_command_line(words, {.folder_options = {"--csv"}});
         if (line.help) {
             out << kUsage << '\n';
-            return kBatchOk;
+            return status_ok;
         }
         assign_defaults(t);
-        apply(line, t);
+        apply_parameters(given_parameters(line), t);
     } catch (const BadArguments& bad) {
-        err << "tarskel_batch: " << bad.message << '\n' << kUsage << '\n';
-        return kBatchBadArguments;
+        err << "tarskel_batch: " << bad.what() << '\n' << kUsage << '\n';
+        return status_bad_arguments;
     }
 
     // Warnings of the record reader must not mix with the JSON on standard output.
@@ -248,18 +189,18 @@ int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, 
     };
     try {
         store_results(t, compute(t));
-        if (line.csv_dir) write_csv(*line.csv_dir, t);
+        if (line.folders.count("--csv")) write_csv(line.folders.at("--csv"), t);
     } catch (const std::exception& e) {
         forward_console();
         err << "tarskel_batch: " << e.what() << '\n';
-        return kBatchFailed;
+        return status_failed;
     }
     forward_console();
 
-    nlohmann::ordered_json result = nlohmann::ordered_json::object();
-    for (const Quantity& q : quantities(t)) result[q.name] = q.flat ? flat(*q.value) : rows(*q.value);
+    Json result = Json::object();
+    for (const Quantity& q : quantities(t)) result[q.name] = q.flat ? json_numbers<Json>(*q.value) : rows(*q.value);
     out << result.dump() << '\n';
-    return out ? kBatchOk : kBatchFailed;
+    return out ? status_ok : status_failed;
 }
 
-}  // namespace tarskel
+}  // namespace batch

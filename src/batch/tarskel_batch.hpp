@@ -12,15 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace tarskel {
+namespace batch {
 
-// Exit statuses.
-inline constexpr int kBatchOk = 0;
-inline constexpr int kBatchFailed = 1;   // the computation or the output could not be completed
-inline constexpr int kBatchBadArguments = 2;
-
-// Runs one computation from the command-line words after the program name. Messages (bad
+// Runs one computation from the command-line words after the program name; returns the exit
+// status (batch/toolkit.hpp). Messages (bad
 // arguments, read failures, warnings of the record reader) go to `err`.
 int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
-}  // namespace tarskel
+}  // namespace batch

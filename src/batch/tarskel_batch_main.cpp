@@ -6,5 +6,5 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    return tarskel::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return batch::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -1,6 +1,7 @@
 #include "batch/zelk_batch.hpp"
 
-#include "engine/output.hpp"
+#include "batch/figure_output.hpp"
+#include "batch/toolkit.hpp"
 #include "engine/run.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
@@ -16,28 +17,18 @@ const std::string usage = "usage: zelk_batch [PARAMETER_FILE.mat] [name=value ..
 }  // namespace
 
 Arguments parse_arguments(const std::vector<std::string>& args) {
-    Arguments a;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--csv" || arg == "--png") {
-            if (i + 1 >= args.size()) throw platform::UsageError(arg + " needs a folder\n" + usage);
-            (arg == "--csv" ? a.csv_dir : a.png_dir) = args[++i];
-            continue;
-        }
-        if (arg.rfind("--", 0) == 0) throw platform::UsageError("unknown option " + arg + "\n" + usage);
-        const std::size_t eq = arg.find('=');
-        if (eq != std::string::npos) {
-            if (eq == 0) throw platform::UsageError("missing name in \"" + arg + "\"\n" + usage);
-            a.assignments.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
-            continue;
-        }
-        if (i == 0 && arg.size() > 4 && arg.substr(arg.size() - 4) == ".mat") {
-            a.parameter_file = arg;
-            continue;
-        }
-        throw platform::UsageError("unexpected argument \"" + arg + "\"\n" + usage);
+    try {
+        const CommandLine line = read_command_line(args, {.folder_options = {"--csv", "--png"}, .parameter_file = true});
+        Arguments a;
+        if (line.help) throw platform::UsageError("");
+        if (line.parameter_file) a.parameter_file = line.parameter_file->string();
+        a.assignments = line.assignments;
+        if (line.folders.count("--csv")) a.csv_dir = line.folders.at("--csv").string();
+        if (line.folders.count("--png")) a.png_dir = line.folders.at("--png").string();
+        return a;
+    } catch (const platform::UsageError& e) {
+        throw platform::UsageError(std::string(e.what()) + (*e.what() ? "\n" : "") + usage);
     }
-    return a;
 }
 
 zelk::Zelk batch_parameters(const Arguments& arguments) {
@@ -55,7 +46,7 @@ Outcome zelk_batch(const std::vector<std::string>& args, const PngRenderer& png)
         if (arguments.png_dir && !png) throw platform::UsageError("--png is not available in this build");
         inputs = zelk::run_inputs(batch_parameters(arguments));
     } catch (const platform::Error& e) {
-        out.status = 2;
+        out.status = status_bad_arguments;
         out.error = e.what();
         return out;
     }
@@ -63,11 +54,11 @@ Outcome zelk_batch(const std::vector<std::string>& args, const PngRenderer& png)
     try {
         const engine::RunResult result = engine::run(inputs);
         const auto figures = engine::result_figures(result);
-        if (arguments.csv_dir) engine::write_csv(*arguments.csv_dir, figures);
+        if (arguments.csv_dir) write_figures_csv(*arguments.csv_dir, figures);
         if (arguments.png_dir) png(*arguments.png_dir, figures);
-        out.json = engine::run_json(console.lines(), figures).dump();
+        out.json = run_json(console.lines(), figures).dump();
     } catch (const std::exception& e) {
-        out.status = 1;
+        out.status = status_failed;
         out.error = e.what();
     }
     return out;

@@ -1,6 +1,7 @@
 #include "platform/graphics/graphics.hpp"
 
-#include <charconv>
+#include "platform/core/csv.hpp"
+
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -32,23 +33,6 @@ std::array<double, 2> range_of(const std::vector<std::pair<arma::mat, arma::mat>
     }
     if (lo > hi) return log ? std::array<double, 2>{1, 10} : std::array<double, 2>{0, 1};
     return nice_limits(lo, hi, log);
-}
-
-std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// The shortest text that reads back as the same double: exported data loses nothing.
-std::string exact(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
 }
 
 }  // namespace
@@ -97,8 +81,8 @@ std::string plotted_data_csv(const Graphics& g, Handle figure) {
             ++line_number;
             arma::mat x = g.get_matrix(*l, "XData"), y = g.get_matrix(*l, "YData");
             for (arma::uword i = 0; i < std::min(x.n_elem, y.n_elem); ++i)
-                out << axes_number << ',' << line_number << ',' << csv_field(label) << ','
-                    << exact(x(i)) << ',' << exact(y(i)) << '\n';
+                out << axes_number << ',' << line_number << ',' << platform::csv_field(label) << ','
+                    << platform::csv_number(x(i)) << ',' << platform::csv_number(y(i)) << '\n';
         }
     }
     return out.str();

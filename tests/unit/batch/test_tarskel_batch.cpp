@@ -1,4 +1,5 @@
 #include "batch/tarskel_batch.hpp"
+#include "batch/toolkit.hpp"
 #include "record_fixture.hpp"
 #include "spectrum/spectra.hpp"
 #include "tolerance.hpp"
@@ -9,6 +10,7 @@
 #include <sstream>
 
 using namespace tarskel;
+using namespace batch;
 using testing_support::RecordFolder;
 using testing_support::test_record;
 
@@ -77,13 +79,13 @@ TEST(TarskelBatch, BadArgumentsAreRefusedWithAClearMessageAndStatusTwo) {
         std::string words;
         for (const auto& w : c.words) words += w + " ";
         const BatchRun r = run(c.words);
-        EXPECT_EQ(r.status, kBatchBadArguments) << words;
+        EXPECT_EQ(r.status, batch::status_bad_arguments) << words;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << words << "\n" << r.err;
         EXPECT_NE(r.err.find("usage: tarskel_batch"), std::string::npos) << words;
         EXPECT_TRUE(r.out.empty()) << words;
     }
     const BatchRun help = run({"--help"});
-    EXPECT_EQ(help.status, kBatchOk);
+    EXPECT_EQ(help.status, batch::status_ok);
     EXPECT_NE(help.out.find("usage: tarskel_batch"), std::string::npos);
 }
 
@@ -97,7 +99,7 @@ TEST(TarskelBatch, OptionOnePrintsTheResultVariablesAsJson) {
     for (const auto& words : {std::vector<std::string>{"option=1", "RECORD=12", "SCALE1=2", "damp=[0.02 1]"},
                               std::vector<std::string>{"option=1", "RECORD=12", "SCALE1=2", "damp=[0.02", "1]"}}) {
         const BatchRun r = run(words);
-        ASSERT_EQ(r.status, kBatchOk) << r.err;
+        ASSERT_EQ(r.status, batch::status_ok) << r.err;
         const auto json = nlohmann::ordered_json::parse(r.out);
         std::vector<std::string> keys;
         for (const auto& item : json.items()) keys.push_back(item.key());
@@ -124,7 +126,7 @@ TEST(TarskelBatch, OptionTwoWritesOneCsvFilePerQuantity) {
     folder.write("Nridge1", b);
     const auto dir = folder.path() / "out";
     const BatchRun r = run({"option=2", "EQ=[1,5]", "DAMP=0.05", "--csv", dir.string()});
-    ASSERT_EQ(r.status, kBatchOk) << r.err;
+    ASSERT_EQ(r.status, batch::status_ok) << r.err;
     const std::vector<arma::vec> scaled{a, 2 * b};
     const Spectra ref = spectra_option2(2, [&](arma::uword i) { return scaled[i - 1]; }, 0.05);
 
@@ -149,7 +151,7 @@ TEST(TarskelBatch, OptionTwoWritesOneCsvFilePerQuantity) {
 TEST(TarskelBatch, UnreadableRecordFailsWithStatusOneNamingTheFile) {
     RecordFolder folder;
     const BatchRun r = run({"option=1", "RECORD=4"});
-    EXPECT_EQ(r.status, kBatchFailed);
+    EXPECT_EQ(r.status, batch::status_failed);
     EXPECT_NE(r.err.find("Mexcit2.mat"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
 }

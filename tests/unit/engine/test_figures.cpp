@@ -1,7 +1,6 @@
 // The figure list: which figures appear for the switch and load combinations, in which
 // order, with which numbers, names, titles, legends and ticks.
 #include "engine/figures.hpp"
-#include "engine/output.hpp"
 #include "tolerance.hpp"
 
 #include <gtest/gtest.h>
@@ -229,22 +228,4 @@ TEST(Figures, LegendsTicksAndTexts) {
     top.nodloc = arma::uvec{7};
     EXPECT_NEAR_TOL(arma::mat(result_figures(make_result(top))[0].ytick),
                     arma::mat(arma::regspace<arma::rowvec>(1, 1, 20)));
-}
-
-TEST(Figures, JsonKeepsFullPrecisionAndNullsNonFinite) {
-    FigureDescription f;
-    f.number = 2;
-    f.title = "t";
-    f.series.push_back({arma::rowvec{0.1, 1.0 / 3.0}, arma::rowvec{arma::datum::nan, arma::datum::inf}, "*"});
-    const nlohmann::json j = run_json({" ", "line"}, {f});
-    EXPECT_EQ(j["console"][1], "line");
-    const auto& fig = j["figures"][0];
-    EXPECT_TRUE(fig["name"].is_null());
-    EXPECT_TRUE(fig["legend"].is_null());
-    EXPECT_TRUE(fig["xtick"].is_null());
-    EXPECT_EQ(fig["series"][0]["x"][1].get<double>(), 1.0 / 3.0);
-    EXPECT_TRUE(fig["series"][0]["y"][0].is_null());
-    EXPECT_TRUE(fig["series"][0]["y"][1].is_null());
-    const nlohmann::json back = nlohmann::json::parse(j.dump());
-    EXPECT_EQ(back["figures"][0]["series"][0]["x"][0].get<double>(), 0.1);
 }

@@ -1,8 +1,10 @@
+#include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
 #include "tolerance.hpp"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using platform::num2str;
 using platform::str2num;
@@ -88,6 +90,50 @@ TEST(Istrue, NeedsNonEmptyAndAllNonzero) {
     EXPECT_FALSE(platform::istrue(arma::mat(arma::rowvec{1, 0, 1})));
     EXPECT_TRUE(platform::istrue(arma::mat(arma::rowvec{1, -2, 0.1})));
     EXPECT_FALSE(platform::istrue(arma::mat(1, 1, arma::fill::zeros)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SingleNumber, OneNumberOrNothing) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"20", 20},    {" -3.5e2 ", -350}, {"1e999", inf},          {"", std::nullopt},
+        {"1 2", std::nullopt}, {"1,2", std::nullopt}, {"abc", std::nullopt}, {"pi", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(platform::single_number(text), expected) << '"' << text << '"';
+
+    EXPECT_EQ(platform::held_number(arma::mat{7}), 7.0);
+    EXPECT_EQ(platform::held_number(arma::mat()), std::nullopt);
+    EXPECT_EQ(platform::held_number(arma::mat{{1, 2}}), std::nullopt);
+    try {
+        platform::held_number(arma::mat{{1, 2}}, "ndof");
+        ADD_FAILURE() << "a 1-by-2 array is not one number";
+    } catch (const platform::UsageError& e) {
+        EXPECT_STREQ(e.what(), "ndof must be a single number; it holds a 1-by-2 array.");
+    }
+}
+
+TEST(CountOf, EachWayOfCounting) {
+    using platform::Counting;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        std::optional<arma::uword> nearest, down, exact;
+    };
+    const Case cases[] = {
+        {3, 3, 3, 3},          {2.5, 3, 2, std::nullopt}, {2.4, 2, 2, std::nullopt},
+        {0, 0, 0, 0},          {0.6, 1, 0, std::nullopt}, {-0.4, std::nullopt, std::nullopt, std::nullopt},
+        {nan, std::nullopt, std::nullopt, std::nullopt}, {inf, std::nullopt, std::nullopt, std::nullopt},
+        {1e300, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::count_of(c.value, Counting::nearest), c.nearest) << c.value;
+        EXPECT_EQ(platform::count_of(c.value, Counting::down), c.down) << c.value;
+        EXPECT_EQ(platform::count_of(c.value, Counting::exact), c.exact) << c.value;
+    }
 }
 
 }  // namespace

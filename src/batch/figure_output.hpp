@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace batch {
 
 // {"console": [...], "figures": [{"number", "name", "title", "xlabel", "ylabel", "xscale",
 // "yscale", "xtick", "ytick", "series": [{"x", "y", "style"}], "legend"}]}. Numbers keep
 // their full double precision; NaN and infinities become null; absent ticks, names and
 // legends are null.
-nlohmann::json run_json(const std::vector<std::string>& console, const std::vector<FigureDescription>& figures);
+nlohmann::json run_json(const std::vector<std::string>& console, const std::vector<engine::FigureDescription>& figures);
 
-// Writes DIR/figure_<number>.csv for every figure: a header naming each series' columns
+// Writes DIR/figure_<number>.csv for every figure (creating DIR): a header naming each series' columns
 // (x1,y1,x2,y2,...), then one row per sample; a shorter series leaves its cells empty.
 // Throws platform::Error when a file cannot be written.
-void write_csv(const std::filesystem::path& dir, const std::vector<FigureDescription>& figures);
+void write_figures_csv(const std::filesystem::path& dir, const std::vector<engine::FigureDescription>& figures);
 
-}  // namespace engine
+}  // namespace batch

@@ -1,36 +1,23 @@
-#include "engine/output.hpp"
+#include "batch/figure_output.hpp"
 
-#include "platform/core/errors.hpp"
+#include "batch/toolkit.hpp"
+#include "platform/core/csv.hpp"
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
+#include <sstream>
 
-namespace engine {
+namespace batch {
+
+using engine::FigureDescription;
+using engine::Series;
+
 namespace {
 
-nlohmann::json number(double x) {
-    if (!std::isfinite(x)) return nullptr;
-    return x;
-}
-
-nlohmann::json numbers(const arma::rowvec& row) {
-    nlohmann::json a = nlohmann::json::array();
-    for (double x : row) a.push_back(number(x));
-    return a;
-}
-
-nlohmann::json ticks(const arma::rowvec& row) { return row.is_empty() ? nlohmann::json(nullptr) : numbers(row); }
-
-std::string csv_number(double x) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", x);
-    return buffer;
-}
+nlohmann::json ticks(const arma::rowvec& row) { return row.is_empty() ? nlohmann::json(nullptr) : json_numbers(row); }
 
 }  // namespace
 
-nlohmann::json run_json(const std::vector<std::string>& console, const std::vector<FigureDescription>& figures) {
+nlohmann::json run_json(const std::vector<std::string>& console, const std::vector<engine::FigureDescription>& figures) {
     nlohmann::json out;
     out["console"] = console;
     nlohmann::json list = nlohmann::json::array();
@@ -46,7 +33,7 @@ nlohmann::json run_json(const std::vector<std::string>& console, const std::vect
         j["xtick"] = ticks(f.xtick);
         j["ytick"] = ticks(f.ytick);
         nlohmann::json series = nlohmann::json::array();
-        for (const Series& s : f.series) series.push_back({{"x", numbers(s.x)}, {"y", numbers(s.y)}, {"style", s.style}});
+        for (const Series& s : f.series) series.push_back({{"x", json_numbers(s.x)}, {"y", json_numbers(s.y)}, {"style", s.style}});
         j["series"] = series;
         j["legend"] = f.legend ? nlohmann::json{{"labels", f.legend->labels}, {"location", f.legend->location}}
                                : nlohmann::json(nullptr);
@@ -56,13 +43,11 @@ nlohmann::json run_json(const std::vector<std::string>& console, const std::vect
     return out;
 }
 
-void write_csv(const std::filesystem::path& dir, const std::vector<FigureDescription>& figures) {
+void write_figures_csv(const std::filesystem::path& dir, const std::vector<engine::FigureDescription>& figures) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     for (const FigureDescription& f : figures) {
-        const std::filesystem::path file = dir / ("figure_" + std::to_string(f.number) + ".csv");
-        std::ofstream out(file);
-        if (!out) throw platform::Error("cannot write " + file.string());
+        std::ostringstream out;
         arma::uword rows = 0;
         for (std::size_t s = 0; s < f.series.size(); ++s) {
             out << (s ? "," : "") << 'x' << s + 1 << ",y" << s + 1;
@@ -73,14 +58,14 @@ void write_csv(const std::filesystem::path& dir, const std::vector<FigureDescrip
             for (std::size_t s = 0; s < f.series.size(); ++s) {
                 const Series& series = f.series[s];
                 if (s) out << ',';
-                if (r < series.x.n_elem) out << csv_number(series.x(r));
+                if (r < series.x.n_elem) out << platform::csv_number(series.x(r));
                 out << ',';
-                if (r < series.y.n_elem) out << csv_number(series.y(r));
+                if (r < series.y.n_elem) out << platform::csv_number(series.y(r));
             }
             out << '\n';
         }
-        if (!out) throw platform::Error("cannot write " + file.string());
+        platform::write_text_file(dir / ("figure_" + std::to_string(f.number) + ".csv"), out.str());
     }
 }
 
-}  // namespace engine
+}  // namespace batch

@@ -1,0 +1,70 @@
+#include "batch/toolkit.hpp"
+
+#include "platform/core/errors.hpp"
+
+#include <algorithm>
+
+namespace batch {
+namespace {
+
+std::vector<std::string> items_of(const std::string& text) {
+    std::vector<std::string> items;
+    std::string current;
+    int depth = 0;
+    for (char c : text) {
+        if (c == '[') ++depth;
+        if (c == ']') --depth;
+        if ((c == ' ' || c == '\t') && depth <= 0) {
+            if (!current.empty()) items.push_back(current);
+            current.clear();
+            depth = 0;
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty()) items.push_back(current);
+    return items;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+CommandLine read_command_line(const std::vector<std::string>& words, const CommandLineForm& form) {
+    CommandLine line;
+    std::string items;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "--help" || w == "-h") {
+            line.help = true;
+            continue;
+        }
+        if (w.rfind("--", 0) == 0) {
+            const std::string option = w.substr(0, w.find('='));
+            if (std::find(form.folder_options.begin(), form.folder_options.end(), option) == form.folder_options.end())
+                throw platform::UsageError("unknown option \"" + w + "\".");
+            std::string folder;
+            if (option.size() < w.size()) folder = w.substr(option.size() + 1);
+            else if (i + 1 < words.size()) folder = words[++i];
+            if (folder.empty()) throw platform::UsageError(option + " needs a folder name.");
+            line.folders[option] = folder;
+            continue;
+        }
+        if (i == 0 && form.parameter_file && w.find('=') == std::string::npos && ends_with(w, ".mat")) {
+            line.parameter_file = w;
+            continue;
+        }
+        items += w + ' ';
+    }
+    for (const std::string& item : items_of(items)) {
+        const auto eq = item.find('=');
+        if (eq == std::string::npos) throw platform::UsageError("\"" + item + "\" is not of the form NAME=VALUE.");
+        if (eq == 0) throw platform::UsageError("\"" + item + "\" names no parameter.");
+        line.assignments.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+    }
+    return line;
+}
+
+}  // namespace batch

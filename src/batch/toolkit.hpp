@@ -1,0 +1,55 @@
+#pragma once
+// What both headless runners share: how they read their command line, their exit statuses,
+// and numbers in their JSON.
+#include <armadillo>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace batch {
+
+// Exit statuses of both runners.
+inline constexpr int status_ok = 0;
+inline constexpr int status_failed = 1;         // the run or its output could not be completed
+inline constexpr int status_bad_arguments = 2;  // nothing was run
+
+// A command line: NAME=VALUE items in the order given, the folder options, --help, and the
+// parameter file a runner may take as its first word.
+struct CommandLine {
+    std::vector<std::pair<std::string, std::string>> assignments;
+    std::map<std::string, std::filesystem::path> folders;  // "--csv" -> DIR, ...
+    std::optional<std::filesystem::path> parameter_file;
+    bool help = false;
+};
+
+// What a runner accepts besides NAME=VALUE items.
+struct CommandLineForm {
+    std::vector<std::string> folder_options;  // each as "--name DIR" or "--name=DIR"
+    bool parameter_file = false;              // a first word ending in ".mat"
+};
+
+// Reads the words after the program name. Items are split at blanks outside brackets, so a
+// bracketed list reads the same whether the shell passed it as one word or several
+// ("damp=[0.02 0.05]"). Throws platform::UsageError for an unknown option, a folder option
+// without its folder, an item without a name or without "=".
+CommandLine read_command_line(const std::vector<std::string>& words, const CommandLineForm& form);
+
+// Numbers as JSON keeps them: full precision, NaN and infinities as null.
+template <class Json = nlohmann::json>
+Json json_number(double x) {
+    return std::isfinite(x) ? Json(x) : Json(nullptr);
+}
+template <class Json = nlohmann::json>
+Json json_numbers(const arma::mat& values) {
+    Json list = Json::array();
+    for (double x : values) list.push_back(json_number<Json>(x));
+    return list;
+}
+
+}  // namespace batch
