@@ -33,17 +33,13 @@ platform::DispatchTable dispatch_table(TarskelSession& s) {
                              return nargout > 0 ? Outputs{scalar(figure)} : Outputs{};
                          },
                          0, 1});
-    const std::pair<const char*, void (*)(TarskelSession&, double)> windows[] = {
-        {"tarskel_gui01", tarskel_gui01}, {"tarskel_gui02", tarskel_gui02}, {"tarskel_gui03", tarskel_gui03},
-        {"tarskel_gui04", tarskel_gui04}, {"tarskel_gui05", tarskel_gui05}, {"tarskel_gui06", tarskel_gui06},
-        {"tarskel_gui07", tarskel_gui07}, {"tarskel_gui08", tarskel_gui08}, {"tarskel_gui_error", tarskel_gui_error}};
-    for (const auto& [name, window] : windows)
-        available.push_back(ui::window_entry(name, [&s, window](double call) { window(s, call); }));
-    const std::pair<const char*, void (*)(TarskelSession&)> companions[] = {
-        {"tarskel_gui02set", tarskel_gui02set}, {"tarskel_gui03set", tarskel_gui03set},
-        {"tarskel_gui04set", tarskel_gui04set}, {"tarskel_gui05set", tarskel_gui05set}};
-    for (const auto& [name, companion] : companions)
-        available.push_back(ui::companion_entry(name, [&s, companion] { companion(s); }));
+    ui::add_window_entries<TarskelSession>(
+        available, s,
+        {{"tarskel_gui01", tarskel_gui01}, {"tarskel_gui02", tarskel_gui02}, {"tarskel_gui03", tarskel_gui03},
+         {"tarskel_gui04", tarskel_gui04}, {"tarskel_gui05", tarskel_gui05}, {"tarskel_gui06", tarskel_gui06},
+         {"tarskel_gui07", tarskel_gui07}, {"tarskel_gui08", tarskel_gui08}, {"tarskel_gui_error", tarskel_gui_error}},
+        {{"tarskel_gui02set", tarskel_gui02set}, {"tarskel_gui03set", tarskel_gui03set},
+         {"tarskel_gui04set", tarskel_gui04set}, {"tarskel_gui05set", tarskel_gui05set}});
     available.push_back({"tarskel_gui",
                          [&s](int, const Args&) {
                              tarskel_gui(s);
@@ -51,14 +47,11 @@ platform::DispatchTable dispatch_table(TarskelSession& s) {
                          },
                          0, 0});
 
-    static constexpr const char* installation_order[] = {
+    return platform::table_in_order(available, {
         "ylabel",           "xlabel",           "title",         "grid",             "waitbar",
         "tarskel_gui08",    "tarskel_gui07",    "tarskel_gui06wait", "tarskel_gui05set", "tarskel_gui06",
         "tarskel_gui04set", "tarskel_gui_error", "tarskel_gui05", "tarskel_gui03set", "tarskel_gui04",
-        "tarskel_gui02set", "tarskel_gui03",    "tarskel_gui02", "tarskel_gui01",    "tarskel_gui"};
-    platform::DispatchTable table;
-    for (const char* name : installation_order) table.add(platform::entry_named(available, name));
-    return table;
+        "tarskel_gui02set", "tarskel_gui03",    "tarskel_gui02", "tarskel_gui01",    "tarskel_gui"});
 }
 
 int run_tarskel(platform::graphics::Graphics& g, const platform::graphics::GraphicsStartup& startup) {

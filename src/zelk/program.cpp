@@ -28,19 +28,15 @@ platform::DispatchTable dispatch_table(ZelkSession& s) {
     for (auto&& list : {engine::dispatch_entries(), platform::graphics::plot_helper_entries(s.g)})
         available.insert(available.end(), list.begin(), list.end());
     available.push_back(zelk_gui08_entry(s.g));
-    const std::pair<const char*, void (*)(ZelkSession&, double)> windows[] = {
-        {"zelk_gui01", zelk_gui01}, {"zelk_gui02", zelk_gui02}, {"zelk_gui03", zelk_gui03},
-        {"zelk_gui04", zelk_gui04}, {"zelk_gui05", zelk_gui05}, {"zelk_gui06", zelk_gui06},
-        {"zelk_gui07", zelk_gui07}, {"zelk_gui_error", zelk_gui_error}};
-    for (const auto& [name, window] : windows)
-        available.push_back(ui::window_entry(name, [&s, window](double call) { window(s, call); }));
-    const std::pair<const char*, void (*)(ZelkSession&)> companions[] = {
-        {"zelk_gui01set", zelk_gui01set},   {"zelk_gui02set", zelk_gui02set}, {"zelk_gui02disp", zelk_gui02disp},
-        {"zelk_gui03set", zelk_gui03set},   {"zelk_gui03disp", zelk_gui03disp}, {"zelk_gui04set", zelk_gui04set},
-        {"zelk_gui04disp", zelk_gui04disp}, {"zelk_gui05set", zelk_gui05set}, {"zelk_gui05disp", zelk_gui05disp},
-        {"zelk_gui06set", zelk_gui06set},   {"zelk_gui06disp", zelk_gui06disp}};
-    for (const auto& [name, companion] : companions)
-        available.push_back(ui::companion_entry(name, [&s, companion] { companion(s); }));
+    ui::add_window_entries<ZelkSession>(
+        available, s,
+        {{"zelk_gui01", zelk_gui01}, {"zelk_gui02", zelk_gui02}, {"zelk_gui03", zelk_gui03}, {"zelk_gui04", zelk_gui04},
+         {"zelk_gui05", zelk_gui05}, {"zelk_gui06", zelk_gui06}, {"zelk_gui07", zelk_gui07},
+         {"zelk_gui_error", zelk_gui_error}},
+        {{"zelk_gui01set", zelk_gui01set}, {"zelk_gui02set", zelk_gui02set}, {"zelk_gui02disp", zelk_gui02disp},
+         {"zelk_gui03set", zelk_gui03set}, {"zelk_gui03disp", zelk_gui03disp}, {"zelk_gui04set", zelk_gui04set},
+         {"zelk_gui04disp", zelk_gui04disp}, {"zelk_gui05set", zelk_gui05set}, {"zelk_gui05disp", zelk_gui05disp},
+         {"zelk_gui06set", zelk_gui06set}, {"zelk_gui06disp", zelk_gui06disp}});
     // The main window function is the one entry whose count messages name line 2.
     available.push_back({"zelk_gui",
                          [&s](int, const Args&) {
@@ -49,16 +45,13 @@ platform::DispatchTable dispatch_table(ZelkSession& s) {
                          },
                          0, 0, 2});
 
-    static constexpr const char* installation_order[] = {
+    return platform::table_in_order(available, {
         "givens",         "schord",         "qzexch",     "qzeig",          "abcdchk",        "ylabel",
         "xlabel",         "title",          "ground",     "grid",           "fignumber",      "dare",
         "care",           "button_gui",     "zelk_gui06set", "zelk_gui06disp", "zelk_gui05set", "zelk_gui05disp",
         "zelk_gui08",     "zelk_gui06",     "zelk_gui05", "zelk_gui04set",  "zelk_gui04disp", "zelk_gui07",
         "zelk_gui04",     "zelk_gui03set",  "zelk_gui03disp", "zelk_gui03", "zelk_gui02set",  "zelk_gui02disp",
-        "zelk_gui_error", "zelk_gui02",     "zelk_gui01set", "zelk_gui01",  "zelk_gui"};
-    platform::DispatchTable t;
-    for (const char* name : installation_order) t.add(platform::entry_named(available, name));
-    return t;
+        "zelk_gui_error", "zelk_gui02",     "zelk_gui01set", "zelk_gui01",  "zelk_gui"});
 }
 
 std::vector<std::string> banner() {

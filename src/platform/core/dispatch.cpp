@@ -24,6 +24,12 @@ const DispatchEntry& entry_named(const std::vector<DispatchEntry>& entries, std:
     throw UsageError("no dispatch entry named \"" + std::string(name) + "\"");
 }
 
+DispatchTable table_in_order(const std::vector<DispatchEntry>& available, const std::vector<std::string_view>& order) {
+    DispatchTable table;
+    for (std::string_view name : order) table.add(entry_named(available, name));
+    return table;
+}
+
 Outputs DispatchTable::call(std::string_view name, const Args& args, int nargout) const {
     const DispatchEntry* entry = find(name);
     if (!entry) throw UsageError("Undefined function \"" + std::string(name) + "\": it is not in the dispatch table");

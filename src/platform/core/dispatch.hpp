@@ -54,6 +54,9 @@ private:
 // The entry named `name` in a list; throws platform::UsageError when there is none.
 const DispatchEntry& entry_named(const std::vector<DispatchEntry>& entries, std::string_view name);
 
+// A program's table: the entries of `available` named in `order`, installed in that order.
+DispatchTable table_in_order(const std::vector<DispatchEntry>& available, const std::vector<std::string_view>& order);
+
 // "Run-time Error: File: N Line: L Column: 0 The function "N" was called with more than the
 // declared number of <what> (D)", where what is "inputs" or "outputs".
 std::string count_error_message(std::string_view name, int line, std::string_view what, int declared);
