@@ -1,6 +1,7 @@
 #include "engine/figures.hpp"
 
 #include <cmath>
+#include <functional>
 
 namespace engine {
 namespace {
@@ -19,28 +20,6 @@ arma::rowvec ticks(double first, double step, double last) {
 arma::rowvec row_of(const arma::vec& v) { return v.t(); }
 
 const char* const mode_names[] = {"First mode", "Second mode", "Third mode", "Fourth mode"};
-
-// Collects the figures; numbering and window names follow the production order.
-class FigureList {
-public:
-    // Room for every figure up front, so references handed out stay valid.
-    FigureList() { figures_.reserve(40); }
-    FigureDescription& add(std::string title, std::string xlabel, std::string ylabel, bool named = true) {
-        FigureDescription f;
-        f.number = next_++;
-        if (named) f.name = "FIG/ZELK:" + title;
-        f.title = std::move(title);
-        f.xlabel = std::move(xlabel);
-        f.ylabel = std::move(ylabel);
-        figures_.push_back(std::move(f));
-        return figures_.back();
-    }
-    std::vector<FigureDescription> take() { return std::move(figures_); }
-
-private:
-    std::vector<FigureDescription> figures_;
-    int next_ = 2;
-};
 
 void mode_shape_series(FigureDescription& f, const arma::mat& quantity, arma::uword ns, const arma::rowvec& ytick) {
     const arma::uword shown = std::min<arma::uword>(quantity.n_cols, 4);
@@ -66,13 +45,38 @@ void modal_coordinate_series(FigureDescription& f, const arma::rowvec& t, const 
     f.legend = legend;
 }
 
+// A profile over the storeys or the dampers: the values along x, the positions along y.
+void profile(FigureDescription& f, const arma::vec& values, const arma::rowvec& positions, const char* style,
+             const arma::rowvec& ytick) {
+    f.series = {{row_of(values), positions, style}};
+    f.ytick = ytick;
+}
+
+void nodal_and_damper_displacements(FigureDescription& f, const RunResult& r, arma::uword damper,
+                                    std::string relative_label) {
+    f.series = {{r.t, r.damper_node_x[damper].values, "-"}, {r.t, r.damper_rel_x[damper].values, ":"}};
+    f.legend = Legend{{"nodal displacement", std::move(relative_label)}, 1};
+}
+
+// Whether the window carries the figure's own name or the platform's default title.
+enum class Window { named, untitled };
+
+// One result figure: when the run produces it, its texts, and how its content is filled in.
+// A row's filler only runs when its condition holds, so it may rely on what the condition
+// guarantees (a second damper, a response, a control system).
+struct FigureRow {
+    bool when;
+    std::string title, xlabel, ylabel;
+    Window window;
+    std::function<void(FigureDescription&)> fill;
+};
+
 }  // namespace
 
 std::vector<FigureDescription> result_figures(const RunResult& r) {
     const RunInputs& in = r.inputs;
     const arma::uword ns = r.ns;
     const arma::uword N = r.modes.N;
-    const bool loaded = r.loads >= 1;
     bool damper_on_top = false;
     for (arma::uword t = 0; t < r.nodloc.n_elem; ++t) damper_on_top = damper_on_top || r.nodloc(t) == ns;
     const double y_top = static_cast<double>(ns) + (r.tmdamp && damper_on_top ? 1.0 : 0.0);
@@ -81,202 +85,188 @@ std::vector<FigureDescription> result_figures(const RunResult& r) {
     const arma::rowvec mode_ticks = ticks(1, y_step, y_top);
     const arma::rowvec element_ticks = ticks(1, y_step, static_cast<double>(ns));
     const arma::rowvec damper_ticks = ticks(1, 1, static_cast<double>(r.numtmd));
+    const arma::rowvec mode_numbers_ticks = ticks(1, x_step, static_cast<double>(N));
     const arma::rowvec elements = numbers(ns);
+    const arma::rowvec nodes = numbers(ns);
     const arma::rowvec dampers = numbers(r.numtmd);
     const arma::rowvec modes = numbers(N);
+    const Legend parts{{"real part", "imaginary part"}, 1};
+    const Series open_loop_plus{r.modes.period, r.modes.zeta, "+"};
 
-    FigureList list;
+    // The groups of figures: a figure-group switch, and what the group needs from the run.
+    const bool loaded = r.loads >= 1;
+    const bool mode_shapes = on(in.fig_modes) && N >= 1;
+    const bool modal_data = on(in.fig_modal) && N >= 1;
+    const bool stiffness = on(in.fig_stiff);
+    const bool ground = r.quake && on(in.fig_ground);
+    const bool response = loaded && on(in.fig_resp);
+    const bool modal_coordinates = loaded && on(in.fig_modcoord) && r.modal;
+    const bool control_forces = loaded && on(in.fig_force) && r.control;
+    const bool viscous = loaded && on(in.fig_damper);
+    const bool iterated = r.iter >= 1;
+    const bool tmd = r.tmdamp;
 
-    if (on(in.fig_modes) && N >= 1) {
-        mode_shape_series(list.add("Modal displacement profile - real part - structure", "amplitude", "node number"),
-                          arma::real(r.modes.Phi), ns, mode_ticks);
-        mode_shape_series(list.add("Modal displacement profile - imaginary part - structure", "amplitude", "node number"),
-                          arma::imag(r.modes.Phi), ns, mode_ticks);
-        mode_shape_series(list.add("Element internodal modal displacement profile - real part - structure", "amplitude",
-                                   "element number"),
-                          arma::real(r.modes.dPhi), ns, mode_ticks);
-        mode_shape_series(list.add("Element internodal modal displacement profile - imaginary part - structure",
-                                   "amplitude", "element number"),
-                          arma::imag(r.modes.dPhi), ns, mode_ticks);
-    }
+    using F = FigureDescription;
+    constexpr Window named = Window::named, untitled = Window::untitled;
+    const FigureRow table[] = {
+        {mode_shapes, "Modal displacement profile - real part - structure", "amplitude", "node number", named,
+         [&](F& f) { mode_shape_series(f, arma::real(r.modes.Phi), ns, mode_ticks); }},
+        {mode_shapes, "Modal displacement profile - imaginary part - structure", "amplitude", "node number", named,
+         [&](F& f) { mode_shape_series(f, arma::imag(r.modes.Phi), ns, mode_ticks); }},
+        {mode_shapes, "Element internodal modal displacement profile - real part - structure", "amplitude",
+         "element number", named, [&](F& f) { mode_shape_series(f, arma::real(r.modes.dPhi), ns, mode_ticks); }},
+        {mode_shapes, "Element internodal modal displacement profile - imaginary part - structure", "amplitude",
+         "element number", named, [&](F& f) { mode_shape_series(f, arma::imag(r.modes.dPhi), ns, mode_ticks); }},
 
-    if (on(in.fig_modal) && N >= 1) {
-        if (r.modal) {
-            const Legend parts{{"real part", "imaginary part"}, 1};
-            FigureDescription& b1 = list.add("Modal participation factor for seismic excitation", "mode number",
-                                             "modal participation factor");
-            b1.series = {{modes, arma::abs(arma::real(r.Gamma)), "*"}, {modes, arma::abs(arma::imag(r.Gamma)), "+"}};
-            b1.xtick = ticks(1, x_step, static_cast<double>(N));
-            b1.legend = parts;
-            FigureDescription& b2 = list.add("Modal mass factors", "mode number", "modal mass");
-            b2.series = {{modes, arma::real(r.modes.m_mod), "*"}, {modes, arma::imag(r.modes.m_mod), "+"}};
-            b2.xtick = ticks(1, x_step, static_cast<double>(N));
-            b2.legend = parts;
-        }
-        const Series open_loop_plus{r.modes.period, r.modes.zeta, "+"};
-        if (r.control && loaded) {
-            FigureDescription& f = list.add(
-                "Modal damping ratio with and without contin. or discr. feedback - no saturation limit", "modal period",
-                "modal damping ratio ");
-            f.series = {{r.Tc, r.zeta_c, "s"}, {r.Td, r.zeta_d, "*"}, open_loop_plus};
-            f.legend = Legend{{"continuous", in.Riccati == 0 ? "discrete-finite time" : "discrete-Riccati", "no feedback"}, 1};
-        } else if (r.control) {
-            FigureDescription& f = list.add("Modal damping ratio with continuous feedback - no saturation limit",
-                                            "modal period", "modal damping ratio ");
-            f.series = {{r.Tc, r.zeta_c, "s"}, open_loop_plus};
-            f.legend = Legend{{"continuous", "no feedback"}, 1};
-        } else {
-            FigureDescription& f =
-                list.add("Modal damping ratio without feedback", "modal period", "modal damping ratio ");
-            f.series = {{r.modes.period, r.modes.zeta, "*"}};
-        }
-    }
+        {modal_data && r.modal, "Modal participation factor for seismic excitation", "mode number",
+         "modal participation factor", named,
+         [&](F& f) {
+             f.series = {{modes, arma::abs(arma::real(r.Gamma)), "*"}, {modes, arma::abs(arma::imag(r.Gamma)), "+"}};
+             f.xtick = mode_numbers_ticks;
+             f.legend = parts;
+         }},
+        {modal_data && r.modal, "Modal mass factors", "mode number", "modal mass", named,
+         [&](F& f) {
+             f.series = {{modes, arma::real(r.modes.m_mod), "*"}, {modes, arma::imag(r.modes.m_mod), "+"}};
+             f.xtick = mode_numbers_ticks;
+             f.legend = parts;
+         }},
+        // Exactly one damping-ratio figure; the discrete closed loop is only computed with a response.
+        {modal_data && r.control && loaded,
+         "Modal damping ratio with and without contin. or discr. feedback - no saturation limit", "modal period",
+         "modal damping ratio ", named,
+         [&](F& f) {
+             f.series = {{r.Tc, r.zeta_c, "s"}, {r.Td, r.zeta_d, "*"}, open_loop_plus};
+             const char* const discrete = in.Riccati == 0 ? "discrete-finite time" : "discrete-Riccati";
+             f.legend = Legend{{"continuous", discrete, "no feedback"}, 1};
+         }},
+        {modal_data && r.control && !loaded, "Modal damping ratio with continuous feedback - no saturation limit",
+         "modal period", "modal damping ratio ", named,
+         [&](F& f) {
+             f.series = {{r.Tc, r.zeta_c, "s"}, open_loop_plus};
+             f.legend = Legend{{"continuous", "no feedback"}, 1};
+         }},
+        {modal_data && !r.control, "Modal damping ratio without feedback", "modal period", "modal damping ratio ",
+         named, [&](F& f) { f.series = {{r.modes.period, r.modes.zeta, "*"}}; }},
 
-    if (on(in.fig_stiff)) {
-        if (r.iter >= 1) {
-            FigureDescription& f = list.add("Iterated element shear stifness distribution - structure",
-                                            "iterated element stiffness-newtons per meter", "element number");
-            f.series = {{r.k0, elements, ""}, {r.k_fin, elements, "s"}};
-            f.ytick = element_ticks;
-            f.legend = Legend{{"initial", "iterated"}, 4};
-        } else {
-            FigureDescription& f = list.add("Element shear stifness distribution - structure",
-                                            "element stiffness-newtons per meter", "element number");
-            f.series = {{r.k0, elements, ""}};
-            f.ytick = element_ticks;
-        }
-    }
+        {stiffness && iterated, "Iterated element shear stifness distribution - structure",
+         "iterated element stiffness-newtons per meter", "element number", named,
+         [&](F& f) {
+             f.series = {{r.k0, elements, ""}, {r.k_fin, elements, "s"}};
+             f.ytick = element_ticks;
+             f.legend = Legend{{"initial", "iterated"}, 4};
+         }},
+        {stiffness && !iterated, "Element shear stifness distribution - structure",
+         "element stiffness-newtons per meter", "element number", named,
+         [&](F& f) {
+             f.series = {{r.k0, elements, ""}};
+             f.ytick = element_ticks;
+         }},
 
-    if (r.quake && on(in.fig_ground)) {
-        FigureDescription& f = list.add("Ground Acceleration Time History for " + r.record_name, " Time (sec) ",
-                                        " Ground Acceleration/g ");
-        f.series = {{row_of(r.t_rec), row_of(r.a_s / g_shown), "b"}};
-    }
+        {ground, "Ground Acceleration Time History for " + r.record_name, " Time (sec) ", " Ground Acceleration/g ",
+         named, [&](F& f) { f.series = {{row_of(r.t_rec), row_of(r.a_s / g_shown), "b"}}; }},
 
-    if (loaded && on(in.fig_resp)) {
-        FigureDescription& e1 = list.add("Element internodal displacement profile - structure",
-                                         "maximum element internodal displacement", "element number");
-        e1.series = {{row_of(r.d_el), elements, ""},
-                     {r.measures.mean_line, elements, "s"},
-                     {r.measures.design_line, elements, "*"}};
-        e1.ytick = element_ticks;
-        e1.legend = Legend{{"maximum", "average", "design value"}, 4};
-        if (r.iter >= 1) {
-            FigureDescription& e2 = list.add("Element internodal displacement measures - structure", "iteration number",
-                                             "mean and standard deviation", false);
-            e2.series = {{r.measures.numbers, r.measures.mean, ""},
+        {response, "Element internodal displacement profile - structure", "maximum element internodal displacement",
+         "element number", named,
+         [&](F& f) {
+             f.series = {{row_of(r.d_el), elements, ""},
+                         {r.measures.mean_line, elements, "s"},
+                         {r.measures.design_line, elements, "*"}};
+             f.ytick = element_ticks;
+             f.legend = Legend{{"maximum", "average", "design value"}, 4};
+         }},
+        {response && iterated, "Element internodal displacement measures - structure", "iteration number",
+         "mean and standard deviation", untitled,
+         [&](F& f) {
+             f.series = {{r.measures.numbers, r.measures.mean, ""},
                          {r.measures.numbers, r.measures.deviation, "*"},
                          {r.measures.numbers, r.measures.design, ""}};
-            e2.xtick = ticks(0, 1, static_cast<double>(r.iter));
-            e2.legend = Legend{{"mean", "standard deviation", "design value"}, 4};
-        }
-        const arma::rowvec nodes = numbers(ns);
-        FigureDescription& e3 = list.add("Profile of the max. nodal relative displacement - structure",
-                                         "max nodal displacement", "node number");
-        e3.series = {{row_of(r.x_max), nodes, ""}};
-        e3.ytick = element_ticks;
-        FigureDescription& e4 = list.add("Profile of the max. nodal relative velocity - structure", "max nodal velocity",
-                                         "node number");
-        e4.series = {{row_of(r.v_max), nodes, ""}};
-        e4.ytick = element_ticks;
-        FigureDescription& e5 = list.add("Profile of the max. nodal total acceleration/g - structure",
-                                         "max nodal acceleration / g", "node number");
-        e5.series = {{row_of(r.a_max / g_shown), nodes, ""}};
-        e5.ytick = element_ticks;
-        list.add("Time history of the max. nodal relative displacement - structure", "time in seconds",
-                 "nodal displacement")
-            .series = {{r.t, r.X_peak.values, ""}};
-        if (r.quake) {
-            list.add("Time history of the max. nodal total displacement - structure", "time in seconds",
-                     "nodal  displacement", false)
-                .series = {{r.t, r.Xtot_peak.values, ""}};
-        }
-        list.add("Time history of the max. nodal relative velocity - structure", "time in seconds", "nodal velocity")
-            .series = {{r.t, r.V_peak.values, ""}};
-        list.add("Time history of max. total nodal acceleration/g - structure", "time in seconds",
-                 "total nodal acceleration / g")
-            .series = {{r.t, r.Acc_peak.values / g_shown, ""}};
-        if (r.tmdamp && r.numtmd == 1) {
-            FigureDescription& f =
-                list.add("Time history of the nodal and damper displacements", "time in seconds", "displacement");
-            f.series = {{r.t, r.damper_node_x[0].values, "-"}, {r.t, r.damper_rel_x[0].values, ":"}};
-            f.legend = Legend{{"nodal displacement", "damper displacement relative to node"}, 1};
-        }
-        if (r.tmdamp && r.numtmd >= 2) {
-            FigureDescription& f1 = list.add("Time history of the nodal and damper displacements - damper 1",
-                                             "time in seconds", "displacement");
-            f1.series = {{r.t, r.damper_node_x[0].values, "-"}, {r.t, r.damper_rel_x[0].values, ":"}};
-            f1.legend = Legend{{"nodal displacement", "damper displacement relative to node"}, 1};
-            FigureDescription& f2 = list.add("Time history of the nodal and damper displacements - damper 2",
-                                             "time in seconds", " displacement");
-            f2.series = {{r.t, r.damper_node_x[1].values, "-"}, {r.t, r.damper_rel_x[1].values, ":"}};
-            f2.legend = Legend{{"nodal displacement", "relative displacement-damper"}, 1};
-        }
-    }
+             f.xtick = ticks(0, 1, static_cast<double>(r.iter));
+             f.legend = Legend{{"mean", "standard deviation", "design value"}, 4};
+         }},
+        {response, "Profile of the max. nodal relative displacement - structure", "max nodal displacement",
+         "node number", named, [&](F& f) { profile(f, r.x_max, nodes, "", element_ticks); }},
+        {response, "Profile of the max. nodal relative velocity - structure", "max nodal velocity", "node number",
+         named, [&](F& f) { profile(f, r.v_max, nodes, "", element_ticks); }},
+        {response, "Profile of the max. nodal total acceleration/g - structure", "max nodal acceleration / g",
+         "node number", named, [&](F& f) { profile(f, r.a_max / g_shown, nodes, "", element_ticks); }},
+        {response, "Time history of the max. nodal relative displacement - structure", "time in seconds",
+         "nodal displacement", named, [&](F& f) { f.series = {{r.t, r.X_peak.values, ""}}; }},
+        {response && r.quake, "Time history of the max. nodal total displacement - structure", "time in seconds",
+         "nodal  displacement", untitled, [&](F& f) { f.series = {{r.t, r.Xtot_peak.values, ""}}; }},
+        {response, "Time history of the max. nodal relative velocity - structure", "time in seconds",
+         "nodal velocity", named, [&](F& f) { f.series = {{r.t, r.V_peak.values, ""}}; }},
+        {response, "Time history of max. total nodal acceleration/g - structure", "time in seconds",
+         "total nodal acceleration / g", named, [&](F& f) { f.series = {{r.t, r.Acc_peak.values / g_shown, ""}}; }},
+        // Only the first two dampers get a time history of their own.
+        {response && tmd && r.numtmd == 1, "Time history of the nodal and damper displacements", "time in seconds",
+         "displacement", named,
+         [&](F& f) { nodal_and_damper_displacements(f, r, 0, "damper displacement relative to node"); }},
+        {response && tmd && r.numtmd >= 2, "Time history of the nodal and damper displacements - damper 1",
+         "time in seconds", "displacement", named,
+         [&](F& f) { nodal_and_damper_displacements(f, r, 0, "damper displacement relative to node"); }},
+        {response && tmd && r.numtmd >= 2, "Time history of the nodal and damper displacements - damper 2",
+         "time in seconds", " displacement", named,
+         [&](F& f) { nodal_and_damper_displacements(f, r, 1, "relative displacement-damper"); }},
 
-    if (loaded && on(in.fig_modcoord) && r.modal) {
-        modal_coordinate_series(list.add("Time history response of the real part of the modal coordinates",
-                                         "time in seconds", "modal coordinate response"),
-                                r.t, r.q_r);
-        modal_coordinate_series(list.add("Time history response of the imaginary part of the modal coordinates",
-                                         "time in seconds", "modal coordinate response"),
-                                r.t, r.q_i);
-    }
+        {modal_coordinates, "Time history response of the real part of the modal coordinates", "time in seconds",
+         "modal coordinate response", named, [&](F& f) { modal_coordinate_series(f, r.t, r.q_r); }},
+        {modal_coordinates, "Time history response of the imaginary part of the modal coordinates", "time in seconds",
+         "modal coordinate response", named, [&](F& f) { modal_coordinate_series(f, r.t, r.q_i); }},
 
-    if (loaded && on(in.fig_force) && r.control) {
-        const arma::rowvec steps = numbers(r.numsteps);
-        FigureDescription& g1 =
-            list.add("Maximum value of the control forces", "control force number", "maximum control force magnitude");
-        g1.series = {{numbers(r.nf), row_of(r.u_max), "s"}};
-        g1.xtick = ticks(1, 1, static_cast<double>(r.nf));
-        FigureDescription& g2 = list.add("Time history of the magnitudes of the control forces", "time step number",
-                                         "control force magnitude", false);
-        g2.series.reserve(r.u.n_rows);
-        for (arma::uword j = 0; j < r.u.n_rows; ++j) g2.series.push_back({steps, r.u.row(j), ""});
-        list.add("Time history of the power supplied by the control force system", "time step number",
-                 "power supplied by the control forces")
-            .series = {{steps, r.P_u, ""}};
-    }
+        {control_forces, "Maximum value of the control forces", "control force number",
+         "maximum control force magnitude", named,
+         [&](F& f) {
+             f.series = {{numbers(r.nf), row_of(r.u_max), "s"}};
+             f.xtick = ticks(1, 1, static_cast<double>(r.nf));
+         }},
+        {control_forces, "Time history of the magnitudes of the control forces", "time step number",
+         "control force magnitude", untitled,
+         [&](F& f) {
+             const arma::rowvec steps = numbers(r.numsteps);
+             f.series.reserve(r.u.n_rows);
+             for (arma::uword j = 0; j < r.u.n_rows; ++j) f.series.push_back({steps, r.u.row(j), ""});
+         }},
+        {control_forces, "Time history of the power supplied by the control force system", "time step number",
+         "power supplied by the control forces", named,
+         [&](F& f) { f.series = {{numbers(r.numsteps), r.P_u, ""}}; }},
 
-    if (loaded) {
-        FigureDescription& h1 =
-            list.add("Profile of the max. elastic element force - structure", "maximum  elastic force", "element number");
-        h1.series = {{row_of(r.F_el), elements, "*"}};
-        h1.ytick = element_ticks;
-        if (r.tmdamp) {
-            FigureDescription& h2 =
-                list.add("Profile of the max. elastic force - TMD", "maximum  elastic force", "tuned mass damper number");
-            h2.series = {{row_of(r.F_tmd), dampers, "*"}};
-            h2.ytick = damper_ticks;
-            FigureDescription& h3 = list.add("Profile of the max. inter-nodal displacement - TMD",
-                                             "maximum  inter-nodal displacement", "tuned mass damper number");
-            h3.series = {{row_of(r.d_tmd), dampers, "*"}};
-            h3.ytick = damper_ticks;
-        }
-        if (on(in.fig_damper)) {
-            FigureDescription& h4 = list.add("Profile of the max. element viscous damper force - structure",
-                                             "maximum element viscous damper force", "element number");
-            h4.series = {{row_of(r.F_vis), elements, "*"}};
-            h4.ytick = element_ticks;
-            if (r.tmdamp) {
-                FigureDescription& h5 = list.add("Profile of the max. viscous force - TMD",
-                                                 "maximum linear viscous force", "tuned mass damper number");
-                h5.series = {{row_of(r.Fv_tmd), dampers, "*"}};
-                h5.ytick = damper_ticks;
-            }
-            FigureDescription& h6 = list.add("Profile of the max. element inter-nodal displacement rate - structure",
-                                             "maximum element inter-nodal displacement rate", "element number");
-            h6.series = {{row_of(r.dv_el), elements, "*"}};
-            h6.ytick = element_ticks;
-            if (r.tmdamp) {
-                FigureDescription& h7 = list.add("Profile of the max. inter-nodal displacement rate - TMD",
-                                                 "maximum inter-nodal displacement rate", "tuned mass damper number");
-                h7.series = {{row_of(r.dv_tmd), dampers, "*"}};
-                h7.ytick = damper_ticks;
-            }
-        }
+        // The elastic force profiles come with every response, whatever the switches.
+        {loaded, "Profile of the max. elastic element force - structure", "maximum  elastic force", "element number",
+         named, [&](F& f) { profile(f, r.F_el, elements, "*", element_ticks); }},
+        {loaded && tmd, "Profile of the max. elastic force - TMD", "maximum  elastic force",
+         "tuned mass damper number", named, [&](F& f) { profile(f, r.F_tmd, dampers, "*", damper_ticks); }},
+        {loaded && tmd, "Profile of the max. inter-nodal displacement - TMD", "maximum  inter-nodal displacement",
+         "tuned mass damper number", named, [&](F& f) { profile(f, r.d_tmd, dampers, "*", damper_ticks); }},
+
+        {viscous, "Profile of the max. element viscous damper force - structure",
+         "maximum element viscous damper force", "element number", named,
+         [&](F& f) { profile(f, r.F_vis, elements, "*", element_ticks); }},
+        {viscous && tmd, "Profile of the max. viscous force - TMD", "maximum linear viscous force",
+         "tuned mass damper number", named, [&](F& f) { profile(f, r.Fv_tmd, dampers, "*", damper_ticks); }},
+        {viscous, "Profile of the max. element inter-nodal displacement rate - structure",
+         "maximum element inter-nodal displacement rate", "element number", named,
+         [&](F& f) { profile(f, r.dv_el, elements, "*", element_ticks); }},
+        {viscous && tmd, "Profile of the max. inter-nodal displacement rate - TMD",
+         "maximum inter-nodal displacement rate", "tuned mass damper number", named,
+         [&](F& f) { profile(f, r.dv_tmd, dampers, "*", damper_ticks); }},
+    };
+
+    // Numbers and window names follow the production order of the figures that appear.
+    std::vector<FigureDescription> figures;
+    int number = 2;
+    for (const FigureRow& row : table) {
+        if (!row.when) continue;
+        FigureDescription f;
+        f.number = number++;
+        if (row.window == Window::named) f.name = "FIG/ZELK:" + row.title;
+        f.title = row.title;
+        f.xlabel = row.xlabel;
+        f.ylabel = row.ylabel;
+        row.fill(f);
+        figures.push_back(std::move(f));
     }
-    return list.take();
+    return figures;
 }
 
 }  // namespace engine
