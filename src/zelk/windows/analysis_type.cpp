@@ -46,23 +46,18 @@ std::vector<Control> analysis_type_controls(Zelk& z) {
 void zelk_gui03(ZelkSession& s, double call) {
     Zelk& z = s.z;
     auto& g = s.g;
+    // Without a time history analysis there is nothing to load: DONE goes straight to the run.
+    const auto next = [&s] {
+        if (equals(s.z.typ2, 0))
+            zelk_gui07(s, 0);
+        else
+            zelk_gui04(s, 0);
+    };
+    if (bottom_bar(s, call, zelk_gui03set, [&s] { zelk_gui02(s, 0); }, next)) return;
     if (call == 0) {
         const Handle figure = g.figure(ui::input_figure("ZELK: ANALYSIS TYPE", z.mat0, {232, 258, 560, 438}));
         ui::build_controls(g, figure, analysis_type_controls(z));
         zelk_gui03disp(s);
-    } else if (call == 1 || call == 3) {  // BACK, DONE
-        zelk_gui03set(s);
-        if (error_pending(z)) return;
-        close_current(g);
-        if (call == 1)
-            zelk_gui02(s, 0);
-        else if (equals(z.typ2, 0))
-            zelk_gui07(s, 0);  // nothing to load: straight to the run
-        else
-            zelk_gui04(s, 0);
-    } else if (call == 2) {  // QUIT
-        close_current(g);
-        g.quit();
     } else if (call == 4) {  // the check boxes store their state, not the entries
         z.typ1 = {g.get_number(z.h_typ1, "Value")};
         zelk_gui03disp(s);

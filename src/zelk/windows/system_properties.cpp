@@ -181,22 +181,12 @@ bool step_index(double& index, int step, double upper) {
 void zelk_gui02(ZelkSession& s, double call) {
     Zelk& z = s.z;
     auto& g = s.g;
+    if (bottom_bar(s, call, zelk_gui02set, [&s] { zelk_gui01(s, 0); }, [&s] { zelk_gui03(s, 0); })) return;
     if (call == 0) {
         const Handle figure = g.figure(ui::input_figure("ZELK: SYSTEM PROPERTIES", z.mat0, {232, 69, 560, 627}));
         ui::build_controls(g, figure, system_properties_controls(z));
         z.i_c = z.i_k = z.i_m = z.i_cd = z.i_kd = z.i_md = z.i_nodloc = 1;
         zelk_gui02disp(s);
-    } else if (call == 1 || call == 3) {  // BACK, DONE
-        zelk_gui02set(s);
-        if (error_pending(z)) return;
-        close_current(g);
-        if (call == 1)
-            zelk_gui01(s, 0);
-        else
-            zelk_gui03(s, 0);
-    } else if (call == 2) {  // QUIT
-        close_current(g);
-        g.quit();
     } else if (call >= 4 && call <= 8) {  // the five models
         zelk_gui02set(s);  // the entries belong to the model shown so far
         if (no_error(z)) z.prop = {call - 3};

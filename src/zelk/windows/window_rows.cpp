@@ -118,6 +118,21 @@ void close_current(Graphics& g) {
     if (auto current = g.current_figure()) g.close(*current);
 }
 
+bool bottom_bar(ZelkSession& s, double call, void (*set)(ZelkSession&), const std::function<void()>& back,
+                const std::function<void()>& done) {
+    if (call == 2) {
+        close_current(s.g);
+        s.g.quit();
+        return true;
+    }
+    if (call != 1 && call != 3) return false;
+    set(s);
+    if (error_pending(s.z)) return true;
+    close_current(s.g);
+    (call == 1 ? back : done)();
+    return true;
+}
+
 bool error_pending(const Zelk& z) { return ui::error_pending(z.err); }
 
 bool no_error(const Zelk& z) { return equals(z.err, 0); }

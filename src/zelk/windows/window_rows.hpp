@@ -7,6 +7,7 @@
 #include "zelk/zelk_gui.hpp"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,11 @@ std::string shown(double value);
 
 // The current figure, which during a window's callbacks is that window, closed.
 void close_current(Graphics& g);
+// BACK (call 1), QUIT (2) and DONE (3) of the bottom bar. BACK and DONE store the entries with
+// `set` and leave for the window `back` or `done` opens only while no error window is pending;
+// QUIT closes the window and ends the program without storing. False for any other call.
+bool bottom_bar(ZelkSession& s, double call, void (*set)(ZelkSession&), const std::function<void()>& back,
+                const std::function<void()>& done);
 // An error window is pending (err = 1): DONE and BACK stay.
 bool error_pending(const Zelk& z);
 // No error window is pending (err = 0): the buttons that store and then step or switch act.
