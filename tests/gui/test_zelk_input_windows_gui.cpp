@@ -726,4 +726,27 @@ TEST_F(ZelkInputWindows, EigenvalueRunAndBackFromTheRunControlWindow) {
     EXPECT_EQ(quits, 0);
 }
 
+// A run that fails (here a mass row shorter than the building, as a parameter file can leave
+// it) is reported; the cursor is normal again, the run control window stays and its BACK works.
+TEST_F(ZelkInputWindows, AFailedRunLeavesTheRunControlWindowUsable) {
+    open_system_properties();
+    click(s.z.h_prop5);
+    open_analysis_type();
+    click(s.z.h_typ2);
+    s.z.m = arma::mat(1, 3, arma::fill::value(1000));
+    click(only(analysis_type), "DONE");
+
+    const auto boxes = renderer.error_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.front()->text().toStdString().find("the row m has 3 entries"), std::string::npos);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(windows_named(engine::listing_name).empty());
+    const Handle control_window = only(run_control);
+    ASSERT_NE(renderer.window(control_window), nullptr);
+    EXPECT_TRUE(renderer.window(control_window)->isVisible());
+    click(control_window, "BACK");
+    EXPECT_EQ(windows_named(analysis_type).size(), 1u);
+    EXPECT_TRUE(windows_named(run_control).empty());
+}
+
 }  // namespace
