@@ -182,6 +182,7 @@ void zelk_gui02(ZelkSession& s, double call) {
     Zelk& z = s.z;
     auto& g = s.g;
     if (bottom_bar(s, call, zelk_gui02set, [&s] { zelk_gui01(s, 0); }, [&s] { zelk_gui03(s, 0); })) return;
+    if (std::floor(call) != call) return;  // the actions below are numbered in ranges
     if (call == 0) {
         const Handle figure = g.figure(ui::input_figure("ZELK: SYSTEM PROPERTIES", z.mat0, {232, 69, 560, 627}));
         ui::build_controls(g, figure, system_properties_controls(z));
