@@ -52,7 +52,11 @@ Control arrow_row(const std::string& caption, Position p, const std::string& cal
 }
 
 Control radio_row(Position p, const std::string& callback) {
-    return {.style = "radiobutton", .tag = "Radiobutton1", .position = p, .background = ui::face(), .callback = callback};
+    return {.style = "radiobutton",
+            .tag = "Radiobutton1",
+            .position = p,
+            .background = ui::face(),
+            .callback = callback};
 }
 
 Control check_row(Position p, const std::string& callback, const arma::mat& value) {
@@ -80,7 +84,9 @@ std::optional<double> entry(const Graphics& g, Handle edit) {
     return number;
 }
 
-void show(Graphics& g, Handle h, bool visible) { g.set(h, "Visible", platform::Value(std::string(visible ? "on" : "off"))); }
+void show(Graphics& g, Handle h, bool visible) {
+    g.set(h, "Visible", platform::Value(std::string(visible ? "on" : "off")));
+}
 
 void set_string(Graphics& g, Handle h, const std::string& text) { g.set(h, "String", platform::Value(text)); }
 
