@@ -4,6 +4,8 @@
 #include "zelk/parameters.hpp"
 #include "platform/graphics/plot_helpers.hpp"
 
+#include <chrono>
+#include <future>
 #include <string>
 
 namespace zelk {
@@ -57,7 +59,11 @@ void draw_figures(gr::Graphics& g, const std::vector<FigureDescription>& figures
 
 void zelk_gui08(gr::Graphics& g, const std::vector<platform::Value>& inputs) {
     const engine::RunInputs in = run_inputs_from_values(inputs);
-    const engine::RunResult result = engine::run(in);
+    // The computation works on its own copies beside the event loop, so windows moved or
+    // uncovered meanwhile are painted again; user input waits until the run has ended.
+    std::future<engine::RunResult> running = std::async(std::launch::async, [&in] { return engine::run(in); });
+    while (running.wait_for(std::chrono::milliseconds(40)) != std::future_status::ready) g.drawnow();
+    const engine::RunResult result = running.get();
     draw_figures(g, engine::result_figures(result), in.h_guictrl);
 }
 

@@ -35,9 +35,10 @@ void zelk_gui01set(ZelkSession& s);
 // Error window: 0 opens one (err := 1), 1 is its BACK (err := 0, closes it).
 void zelk_gui_error(ZelkSession& s, double call);
 
-// The input windows that follow the welcome window, with their companions. Until a window is
-// written, its functions raise platform::Error "<name>: this window is not available in this
-// build" (unavailable_windows.cpp is that seam).
+// The input windows that follow the welcome window, with their companions (src/zelk/windows,
+// one file each). The loading, control and time history data windows are not written yet:
+// their functions raise platform::Error "<name>: this window is not available in this build"
+// (unavailable_windows.cpp is that seam).
 void zelk_gui02(ZelkSession& s, double call);  // system properties
 void zelk_gui02set(ZelkSession& s);
 void zelk_gui02disp(ZelkSession& s);

@@ -86,17 +86,17 @@ TEST_F(ZelkWindows, WelcomeWindowAsLaidOut) {
 
 TEST_F(ZelkWindows, TypedNumberIsStoredAndTheWindowMovesOn) {
     start();
-    const Handle w = welcome();
     type_and_click_done("12.4");
     EXPECT_EQ(s.z.ndof(0), 12);
     EXPECT_EQ(s.z.m.n_elem, 12u);
-    EXPECT_FALSE(g.ishandle(w));
-    EXPECT_EQ(renderer.window(w), nullptr);
-    // The next window is where this build stops: the user is told so and the program goes on.
-    const auto boxes = renderer.error_boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes.front()->text().toStdString().find("zelk_gui02: this window is not available in this build"),
-              std::string::npos);
+    EXPECT_TRUE(windows_named("ZELK: Welcome").empty());
+    // The system properties window follows (it may take the welcome window's figure number),
+    // and no failure is reported.
+    const auto next = windows_named("ZELK: SYSTEM PROPERTIES");
+    ASSERT_EQ(next.size(), 1u);
+    ASSERT_NE(renderer.window(next.front()), nullptr);
+    EXPECT_TRUE(renderer.window(next.front())->isVisible());
+    EXPECT_TRUE(renderer.error_boxes().empty());
 }
 
 TEST_F(ZelkWindows, RefusedEntriesOpenTheErrorWindow) {

@@ -720,6 +720,14 @@ void Graphics::drawnow() {
     if (observer_) observer_->draw_now();
 }
 
+Graphics::BusyScope::BusyScope(Graphics& g) : g_(g) {
+    if (g_.busy_depth_++ == 0 && g_.observer_) g_.observer_->busy_changed(true);
+}
+
+Graphics::BusyScope::~BusyScope() {
+    if (--g_.busy_depth_ == 0 && g_.observer_) g_.observer_->busy_changed(false);
+}
+
 void Graphics::wait_for_figures() {
     if (observer_ && !figure_stack_.empty()) observer_->run_until_no_figures();
 }

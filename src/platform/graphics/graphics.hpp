@@ -107,6 +107,9 @@ public:
     virtual void callback_failed(std::string_view message) {}
     // Paint what is pending now (a long computation shows progress).
     virtual void draw_now() {}
+    // A computation the user waits for starts (true) or ends (false): show that the program is
+    // busy, for instance with a busy cursor.
+    virtual void busy_changed(bool) {}
     // Run the event loop until the model has no figure left.
     virtual void run_until_no_figures() {}
 };
@@ -190,6 +193,19 @@ public:
 
     // --- event loop and callbacks -----------------------------------------------------------
     void drawnow();
+    // Marks the program busy for its lifetime (a computation inside a callback the user waits
+    // for); the renderer shows it. Scopes may nest; the mark goes when the outermost ends.
+    class BusyScope {
+    public:
+        explicit BusyScope(Graphics& g);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        Graphics& g_;
+    };
+    bool busy() const { return busy_depth_ > 0; }
     // Runs callbacks until no figure is open and no message about a failed callback is still
     // shown (returns at once without a renderer).
     void wait_for_figures();
@@ -257,6 +273,7 @@ private:
     std::function<void()> quit_handler_;
     TextMeasure text_measure_;
     int callback_depth_ = 0;
+    int busy_depth_ = 0;
     double fractional_counter_ = 0;
 };
 

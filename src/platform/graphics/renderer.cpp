@@ -492,6 +492,15 @@ void Renderer::draw_now() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void Renderer::busy_changed(bool busy) {
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        draw_now();  // the cursor changes before the computation holds the event loop
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
 void Renderer::run_until_no_figures() {
     if (nothing_left_open()) return;
     QEventLoop loop;

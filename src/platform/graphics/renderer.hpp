@@ -55,6 +55,7 @@ public:
     void figure_raised(Handle h) override;
     void callback_failed(std::string_view message) override;
     void draw_now() override;
+    void busy_changed(bool busy) override;
     void run_until_no_figures() override;
 
     // Called by a figure window the user closes or resizes.

@@ -4,12 +4,6 @@
 
 namespace zelk {
 
-void zelk_gui02(ZelkSession&, double) { unavailable("zelk_gui02"); }
-void zelk_gui02set(ZelkSession&) { unavailable("zelk_gui02set"); }
-void zelk_gui02disp(ZelkSession&) { unavailable("zelk_gui02disp"); }
-void zelk_gui03(ZelkSession&, double) { unavailable("zelk_gui03"); }
-void zelk_gui03set(ZelkSession&) { unavailable("zelk_gui03set"); }
-void zelk_gui03disp(ZelkSession&) { unavailable("zelk_gui03disp"); }
 void zelk_gui04(ZelkSession&, double) { unavailable("zelk_gui04"); }
 void zelk_gui04set(ZelkSession&) { unavailable("zelk_gui04set"); }
 void zelk_gui04disp(ZelkSession&) { unavailable("zelk_gui04disp"); }
@@ -19,6 +13,5 @@ void zelk_gui05disp(ZelkSession&) { unavailable("zelk_gui05disp"); }
 void zelk_gui06(ZelkSession&, double) { unavailable("zelk_gui06"); }
 void zelk_gui06set(ZelkSession&) { unavailable("zelk_gui06set"); }
 void zelk_gui06disp(ZelkSession&) { unavailable("zelk_gui06disp"); }
-void zelk_gui07(ZelkSession&, double) { unavailable("zelk_gui07"); }
 
 }  // namespace zelk

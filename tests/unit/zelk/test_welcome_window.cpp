@@ -19,8 +19,6 @@ using namespace zelk_test;
 arma::mat row_of(arma::uword n, double value) { return arma::mat(1, n, arma::fill::value(value)); }
 arma::mat one(double value) { return row_of(1, value); }
 
-const std::string seam_message = "zelk_gui02: this window is not available in this build";
-
 using ZelkStart = ZelkSessionTest;
 
 // Records how many console lines had been printed when the welcome figure appeared.
@@ -132,10 +130,10 @@ TEST_F(ZelkStart, AcceptedAndRefusedNumbersOfStoreys) {
             EXPECT_NEAR_TOL(s.z.c, row_of(n, 10000));
             EXPECT_TRUE(error_windows().empty());
             EXPECT_EQ(s.z.err(0), 0);
-            // The welcome window left; the next window is where the build stops for now.
+            // The welcome window left for the system properties window, silently.
             EXPECT_TRUE(windows_named("ZELK: Welcome").empty());
-            ASSERT_EQ(console.lines().size(), console_before + 1);
-            EXPECT_EQ(console.lines().back(), seam_message);
+            EXPECT_EQ(windows_named("ZELK: SYSTEM PROPERTIES").size(), 1u);
+            EXPECT_EQ(console.lines().size(), console_before);
         } else {
             EXPECT_EQ(error_windows().size(), 1u);
             EXPECT_EQ(s.z.err(0), 1);

@@ -123,7 +123,7 @@ TEST_F(ZelkDispatch, UnknownNameFailsLoudly) {
 }
 
 TEST_F(ZelkDispatch, WindowsNotInThisBuildSaySo) {
-    for (const char* name : {"zelk_gui02", "zelk_gui03", "zelk_gui04", "zelk_gui05", "zelk_gui06", "zelk_gui07"}) {
+    for (const char* name : {"zelk_gui04", "zelk_gui05", "zelk_gui06"}) {
         try {
             table.call(name, {platform::scalar(0)}, 0);
             ADD_FAILURE() << name << " ran";

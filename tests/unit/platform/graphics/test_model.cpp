@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -225,6 +226,7 @@ struct Recorder : Observer {
     void object_deleting(Handle h) override { events.push_back("deleting " + std::to_string(h)); }
     void figure_raised(Handle h) override { events.push_back("raised " + std::to_string(h)); }
     void callback_failed(std::string_view m) override { events.push_back("failed " + std::string(m)); }
+    void busy_changed(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
 };
 
 TEST(Callbacks, ActivationMakesTheFigureCurrentThenCallsTheEntry) {
@@ -316,6 +318,27 @@ TEST(Callbacks, QuitGoesThroughTheHandler) {
     g.figure();
     g.wait_for_figures();  // without a renderer nothing can close the figure: returns at once
     EXPECT_EQ(g.figures().size(), 1u);
+}
+
+// Nested busy marks reach the renderer once: busy when the outermost starts, idle when it
+// ends, also when the computation inside ends with an error.
+TEST(Callbacks, BusyMarksNestAndEndWithTheirScope) {
+    Graphics g;
+    Recorder r;
+    g.set_observer(&r);
+    try {
+        const Graphics::BusyScope outer(g);
+        {
+            const Graphics::BusyScope inner(g);
+            EXPECT_TRUE(g.busy());
+        }
+        EXPECT_TRUE(g.busy());
+        throw std::runtime_error("the run failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(g.busy());
+    EXPECT_EQ(r.events, (std::vector<std::string>{"busy", "idle"}));
+    g.set_observer(nullptr);
 }
 
 // --- axes and plotting -----------------------------------------------------------------------

@@ -1,0 +1,75 @@
+#pragma once
+// What the input windows after the welcome window share: the kinds of rows their control
+// tables are made of, and the small reads and writes their set/disp rules are written with.
+// The rows follow the look every one of these windows has: texts, edit boxes and push buttons
+// left aligned unless a row says otherwise, radio buttons and check boxes without alignment.
+#include "ui/window_builder.hpp"
+#include "zelk/zelk_gui.hpp"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zelk::windows {
+
+using platform::graphics::Graphics;
+using platform::graphics::Handle;
+using ui::Control;
+using Position = std::array<double, 4>;
+
+// --- rows of a control table ---------------------------------------------------------------
+// A left-aligned text ("StaticText2") on the given background.
+Control text_row(const std::string& caption, Position p, ui::Font font, platform::Value background);
+// A white, right-aligned edit box ("EditText1").
+Control edit_row(const std::string& shown, Position p);
+// A left-aligned push button ("Pushbutton1") on the button face.
+Control button_row(const std::string& caption, Position p, ui::Font font, const std::string& callback);
+// The BACK and QUIT buttons of the bottom bar carry a grey caption; DONE a black one.
+Control grey_button_row(const std::string& caption, Position p, const std::string& callback);
+// An arrow button "<" or ">" of a display index.
+Control arrow_row(const std::string& caption, Position p, const std::string& callback);
+Control radio_row(Position p, const std::string& callback);
+Control check_row(Position p, const std::string& callback, const arma::mat& value);
+
+// The row with its handle kept in a program-wide variable.
+Control kept(Control c, double& slot);
+// The row created hidden; the window's disp rules show it when it applies.
+Control hidden(Control c);
+
+// --- reading and writing controls ---------------------------------------------------------
+// The one finite number typed into an edit box; nullopt when the text is empty, not a number,
+// several numbers, or too large to be finite.
+std::optional<double> entry(const Graphics& g, Handle edit);
+void show(Graphics& g, Handle h, bool visible);
+void set_string(Graphics& g, Handle h, const std::string& text);
+void place(Graphics& g, Handle h, Position p);
+void set_value(Graphics& g, Handle h, double value);
+
+// --- the program-wide values the rules test -----------------------------------------------
+// The number a parameter holds, or NaN when it holds none or several (the parameter file can
+// put any matrix there), so every comparison with it fails.
+double scalar_of(const arma::mat& parameter);
+// The test "parameter = value" as an array test: holds when the parameter is non-empty and
+// every element equals the value.
+bool equals(const arma::mat& parameter, double value);
+// Entry `index` (1-based) of a row, or NaN when the row is shorter.
+double element(const arma::mat& row, double index);
+// Row entry `index` (1-based) := value; a shorter row grows, with zeros in between.
+void store_element(arma::mat& row, double index, double value);
+// The text an edit box shows for a value: its short number form, or nothing for NaN.
+std::string shown(double value);
+
+// The current figure, which during a window's callbacks is that window, closed.
+void close_current(Graphics& g);
+// BACK (call 1), QUIT (2) and DONE (3) of the bottom bar. BACK and DONE store the entries with
+// `set` and leave for the window `back` or `done` opens only while no error window is pending;
+// QUIT closes the window and ends the program without storing. False for any other call.
+bool bottom_bar(ZelkSession& s, double call, void (*set)(ZelkSession&), const std::function<void()>& back,
+                const std::function<void()>& done);
+// An error window is pending (err = 1): DONE and BACK stay.
+bool error_pending(const Zelk& z);
+// No error window is pending (err = 0): the buttons that store and then step or switch act.
+bool no_error(const Zelk& z);
+
+}  // namespace zelk::windows

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Drives zelk_gui with the mouse under a real X server: welcome -> system properties ->
+# analysis type with the time history analysis cleared -> DONE runs the eigenvalue analysis
+# beside the run control window; BACK of the run control window closes every result figure and
+# shows the analysis type window again. Writes a screenshot of every window it passes into
+# OUT_DIR.
+#
+#   xvfb-run -a -s "-screen 0 1280x1024x24" tests/gui/zelk_real_x.sh build/bin build/snapshots/zelk_real_x
+set -euo pipefail
+bin=$1
+out=$2
+mkdir -p "$out"
+rm -f "$out"/*.png
+
+source "$(dirname "$0")/real_x_lib.sh"
+
+"$bin/zelk_gui" >"$out/console.txt" 2>&1 &
+pid=$!
+welcome=$(wait_window "ZELK: Welcome")
+shot "$welcome" 01_welcome
+click_control "$welcome" 160 30 100 25                        # DONE with 20 storeys
+wait_gone "$welcome"
+properties=$(wait_window "ZELK: SYSTEM PROPERTIES")
+shot "$properties" 02_system_properties
+click_control "$properties" 40 190 17.25 13.5                 # tuned mass dampers on
+shot "$properties" 03_system_properties_dampers
+click_control "$properties" 40 190 17.25 13.5                 # and off again
+click_control "$properties" 40 307 17.25 13.5                 # model 5: values element by element
+shot "$properties" 03b_system_properties_per_element
+click_control "$properties" 40 367 17.25 13.5                 # back to model 2
+click_control "$properties" 280 30 100 25                     # DONE
+wait_gone "$properties"
+analysis=$(wait_window "ZELK: ANALYSIS TYPE")
+shot "$analysis" 04_analysis_type
+click_control "$analysis" 40 212 17.25 13.5                   # time history analysis off
+shot "$analysis" 05_analysis_type_eigenvalue_only
+click_control "$analysis" 280 30 100 25                       # DONE: the run
+wait_gone "$analysis"
+control=$(wait_window "ZELK: GUI CONTROL")
+listing=$(wait_window "LISTING OF FIGURES")
+shot "$listing" 06_listing
+shot "$control" 07_run_control
+click_control "$control" 90 20 90 25                          # BACK
+wait_gone "$control"
+wait_gone "$listing"
+again=$(wait_window "ZELK: ANALYSIS TYPE")
+shot "$again" 08_analysis_type_again
+# Every window the program shows now: the analysis type window only.
+shown=$(for id in $(xdotool search --onlyvisible --name "." 2>/dev/null); do xdotool getwindowname "$id"; done)
+[ "$shown" = "ZELK: ANALYSIS TYPE" ] || fail "windows still shown after BACK: $shown"
+click_control "$again" 40 30 100 25                           # QUIT
+wait "$pid" || fail "zelk_gui ended with status $?"
+
+grep -q "^ZELKARION$" "$out/console.txt" || fail "no banner on the console"
+echo "zelk_real_x: welcome to the eigenvalue run and back clicked through; screenshots in $out"
