@@ -2,6 +2,7 @@
 // formulation and the number of modes.
 #include "zelk/windows/window_rows.hpp"
 #include "platform/core/text.hpp"
+#include "zelk/parameters.hpp"
 
 namespace zelk {
 
@@ -9,14 +10,9 @@ using namespace windows;
 
 namespace {
 
-// The most modes the building has: its storeys, and its dampers while they are fitted.
-double most_modes(const Zelk& z) {
-    return equals(z.tmdamp, 1) ? scalar_of(z.ndof) + scalar_of(z.numtmd) : scalar_of(z.ndof);
-}
-
 std::vector<Control> analysis_type_controls(Zelk& z) {
     const ui::Font option_font = ui::fixedsys_font(11);
-    const std::string limit = platform::num2str(most_modes(z));
+    const std::string limit = platform::num2str(modes_limit(z));
     return {
         ui::frame({20, 20, 380, 45}),
         ui::frame({20, 85, 380, 215}),
@@ -94,7 +90,7 @@ void zelk_gui03set(ZelkSession& s) {
     // Read even while hidden: the run uses the number of modes in either case.
     const std::optional<double> typed = entry(s.g, z.h_num);
     const double n = typed ? platform::round_half_away(*typed) : 0;
-    if (typed && n > 0 && n <= most_modes(z))
+    if (typed && admits(rule_of("nummode"), n, z))
         z.nummode = {n};
     else
         zelk_gui_error(s, 0);

@@ -2,6 +2,7 @@
 // damping, its values as constants or element by element, and the tuned mass dampers.
 #include "zelk/windows/window_rows.hpp"
 #include "platform/core/text.hpp"
+#include "zelk/parameters.hpp"
 
 #include <cmath>
 
@@ -136,10 +137,9 @@ void show_damper_row(Graphics& g, std::initializer_list<Handle> controls, Handle
 
 // Reads one damper entry into entry `index` of its row. An index beyond the number of dampers
 // (they were just lowered) moves back to the last damper and the typed value is dropped.
-template <class Valid>
-void store_damper_entry(ZelkSession& s, Handle edit, arma::mat& values, double& index, Valid valid) {
+void store_damper_entry(ZelkSession& s, const char* name, Handle edit, arma::mat& values, double& index) {
     const std::optional<double> v = entry(s.g, edit);
-    if (!v || !valid(*v)) {
+    if (!v || !admits(rule_of(name), *v, s.z)) {
         zelk_gui_error(s, 0);
         return;
     }
@@ -149,9 +149,6 @@ void store_damper_entry(ZelkSession& s, Handle edit, arma::mat& values, double& 
     else
         index = numtmd;
 }
-
-bool positive(double v) { return v > 0; }
-bool not_negative(double v) { return v >= 0; }
 
 // The number of dampers the user asks for: new dampers hang at the top storey with unit mass,
 // stiffness and damping; dampers beyond the number are dropped.
@@ -251,21 +248,21 @@ void zelk_gui02set(ZelkSession& s) {
     const bool constant_mass = prop == 1 || prop == 2 || prop == 3;
     const bool per_element = prop == 4 || prop == 5;
 
-    // Mass and stiffness must be positive; damping may be zero.
-    if (const auto x = entry(g, z.h_m); x && *x > 0) {
+    // Each box is checked by the rule of the parameter it stores into under the model.
+    if (const auto x = entry(g, z.h_m); x && admits(rule_of(per_element ? "m" : "conmass"), *x, z)) {
         if (constant_mass) z.conmass = {*x};
         if (per_element) store_element(z.m, z.i_m, *x);
     } else {
         zelk_gui_error(s, 0);
     }
-    if (const auto y = entry(g, z.h_k); y && *y > 0) {
+    if (const auto y = entry(g, z.h_k); y && admits(rule_of(per_element ? "k" : "constiff"), *y, z)) {
         if (prop == 1) z.constiff = {*y};
         if (prop == 2 || prop == 3) z.kbase = {*y};
         if (per_element) store_element(z.k, z.i_k, *y);
     } else {
         zelk_gui_error(s, 0);
     }
-    if (const auto c = entry(g, z.h_c); c && *c >= 0) {
+    if (const auto c = entry(g, z.h_c); c && admits(rule_of(prop == 5 ? "c" : "condamp"), *c, z)) {
         if (prop == 1 || prop == 2) z.condamp = {*c};
         if (prop == 3 || prop == 4) z.alpha = {*c};
         if (prop == 5) store_element(z.c, z.i_c, *c);
@@ -277,29 +274,21 @@ void zelk_gui02set(ZelkSession& s) {
     if (equals(z.tmdamp, 1)) {
         const std::optional<double> typed = entry(g, z.h_numtmd);
         const double n = typed ? platform::round_half_away(*typed) : 0;
-        if (typed && n > 0 && n < 1000) {
+        if (typed && admits(rule_of("numtmd"), n, z)) {
             z.numtmd = {n};
             resize_damper_rows(z, n);
         } else {
             zelk_gui_error(s, 0);
         }
         // A damper hangs at a storey: a whole node number from 1 to ndof, not rounded.
-        const double ndof = scalar_of(z.ndof);
-        store_damper_entry(s, z.h_nodloc, z.nodloc, z.i_nodloc,
-                           [ndof](double v) { return v > 0 && v <= ndof && std::floor(v) == v; });
-        store_damper_entry(s, z.h_md, z.md, z.i_md, positive);
-        store_damper_entry(s, z.h_kd, z.kd, z.i_kd, positive);
-        store_damper_entry(s, z.h_cd, z.cd, z.i_cd, not_negative);
+        store_damper_entry(s, "nodloc", z.h_nodloc, z.nodloc, z.i_nodloc);
+        store_damper_entry(s, "md", z.h_md, z.md, z.i_md);
+        store_damper_entry(s, "kd", z.h_kd, z.kd, z.i_kd);
+        store_damper_entry(s, "cd", z.h_cd, z.cd, z.i_cd);
     }
 
     // The number of modes never exceeds the degrees of freedom, whatever was refused above.
-    const double ndof = scalar_of(z.ndof);
-    if (equals(z.tmdamp, 1)) {
-        const double most = ndof + scalar_of(z.numtmd);
-        if (platform::istrue(arma::conv_to<arma::mat>::from(z.nummode > most))) z.nummode = {most};
-    } else if (equals(z.tmdamp, 0)) {
-        if (platform::istrue(arma::conv_to<arma::mat>::from(z.nummode > ndof))) z.nummode = {ndof};
-    }
+    if (equals(z.tmdamp, 1) || equals(z.tmdamp, 0)) lower_nummode(z, modes_limit(z));
 }
 
 }  // namespace zelk
