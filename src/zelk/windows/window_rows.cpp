@@ -119,21 +119,17 @@ void store_element(arma::mat& row, double index, double value) {
 
 std::string shown(double value) { return std::isnan(value) ? std::string() : platform::num2str(value); }
 
-void close_current(Graphics& g) {
-    if (auto current = g.current_figure()) g.close(*current);
-}
-
 bool bottom_bar(ZelkSession& s, double call, void (*set)(ZelkSession&), const std::function<void()>& back,
                 const std::function<void()>& done) {
     if (call == 2) {
-        close_current(s.g);
+        s.g.close_current();
         s.g.quit();
         return true;
     }
     if (call != 1 && call != 3) return false;
     set(s);
     if (error_pending(s.z)) return true;
-    close_current(s.g);
+    s.g.close_current();
     (call == 1 ? back : done)();
     return true;
 }

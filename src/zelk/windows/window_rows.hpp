@@ -60,8 +60,6 @@ void store_element(arma::mat& row, double index, double value);
 // The text an edit box shows for a value: its short number form, or nothing for NaN.
 std::string shown(double value);
 
-// The current figure, which during a window's callbacks is that window, closed.
-void close_current(Graphics& g);
 // BACK (call 1), QUIT (2) and DONE (3) of the bottom bar. BACK and DONE store the entries with
 // `set` and leave for the window `back` or `done` opens only while no error window is pending;
 // QUIT closes the window and ends the program without storing. False for any other call.
