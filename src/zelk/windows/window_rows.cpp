@@ -94,7 +94,7 @@ void place(Graphics& g, Handle h, Position p) { g.set(h, "Position", row({p[0], 
 void set_value(Graphics& g, Handle h, double value) { g.set(h, "Value", platform::scalar(value)); }
 
 double scalar_of(const arma::mat& parameter) {
-    return parameter.n_elem == 1 ? parameter(0) : std::numeric_limits<double>::quiet_NaN();
+    return platform::held_number(parameter).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 bool equals(const arma::mat& parameter, double value) {
