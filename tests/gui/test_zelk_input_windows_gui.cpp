@@ -1,7 +1,10 @@
-// zelk_gui's system properties, analysis type and run control windows on real widgets: a user
-// types, clicks arrows, radio buttons, check boxes, DONE, BACK and QUIT, and runs an
-// eigenvalue analysis; the tests read what the widgets show and what the program stored.
+// zelk_gui's input windows on real widgets, from the system properties window to the run
+// control window: a user types, clicks arrows, radio buttons, check boxes, list rows, DONE,
+// BACK and QUIT, and runs an eigenvalue analysis and time histories; the tests read what the
+// widgets show and what the program stored.
 #include "engine/figures.hpp"
+#include "engine/run.hpp"
+#include "zelk/parameters.hpp"
 #include "platform/core/text.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
@@ -1528,6 +1531,50 @@ TEST_F(ZelkInputWindows, TimeHistoryRunAndBackFromTheRunControlWindow) {
     EXPECT_EQ(windows_named(engine::listing_name).size(), 1u);
     EXPECT_EQ(windows_named(run_control).size(), 1u);
     EXPECT_EQ(quits, 0);
+}
+
+// A journey that sets a non-default case through the windows (a harmonic load on a building
+// with two dampers, control by the finite time interval equation, a shorter finer time
+// stepping) draws the figures the headless run of the same values describes.
+TEST_F(ZelkInputWindows, NonDefaultJourneyDrawsTheFiguresOfTheHeadlessRun) {
+    open_system_properties("6");
+    Zelk& z = s.z;
+    fit_dampers("2");
+    open_analysis_type();
+    click(only(analysis_type), "DONE");
+    click(z.h_quake);
+    click(z.h_periodic);
+    type(z.h_pmax, "500");
+    click(only(loading), "DONE");
+    switch_control_on();
+    click(z.h_finite);
+    click(only(control_options), "DONE");
+    type(z.h_dtime, "0.01");
+    type(z.h_numsteps, "400");
+    click(only(time_history), "DONE");
+    for (QMessageBox* box : renderer.error_boxes()) ADD_FAILURE() << box->text().toStdString();
+
+    const zelk::Zelk headless = zelk::headless_parameters(
+        {{"ndof", "6"}, {"tmdamp", "1"}, {"numtmd", "2"}, {"nodloc", "6 6"}, {"md", "1 1"}, {"kd", "1 1"},
+         {"cd", "1 1"}, {"quake", "0"}, {"periodic", "1"}, {"pmax", "500 1000"}, {"control", "1"}, {"Riccati", "0"},
+         {"dtime", "0.01"}, {"numsteps", "400"}});
+    const std::vector<engine::FigureDescription> expected =
+        engine::result_figures(engine::run(zelk::run_inputs(headless)));
+    std::size_t named = 0;
+    for (const engine::FigureDescription& f : expected) {
+        if (!f.name) continue;
+        ++named;
+        SCOPED_TRACE(*f.name);
+        const auto drawn = windows_named(*f.name);
+        ASSERT_EQ(drawn.size(), 1u);
+        // Every series drawn, compared by the sum of its points over the figure.
+        double want = 0, got = 0;
+        for (const engine::Series& series : f.series) want += arma::accu(arma::abs(series.y));
+        for (Handle line : g.findobj(drawn.front(), {{"Type", text("line")}}))
+            got += arma::accu(arma::abs(g.get_matrix(line, "YData")));
+        EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, want));
+    }
+    EXPECT_GT(named, 0u);
 }
 
 // A run that fails (here a mass row shorter than the building, as a parameter file can leave
