@@ -18,10 +18,6 @@ using platform::Args;
 using platform::DispatchEntry;
 using platform::Outputs;
 
-void unavailable(std::string_view name) {
-    throw platform::Error(std::string(name) + ": this window is not available in this build");
-}
-
 platform::DispatchTable dispatch_table(ZelkSession& s) {
     // Everything the program can call by name: the layers' tables, then its own functions.
     std::vector<DispatchEntry> available = riccati::dispatch_entries();

@@ -36,9 +36,7 @@ void zelk_gui01set(ZelkSession& s);
 void zelk_gui_error(ZelkSession& s, double call);
 
 // The input windows that follow the welcome window, with their companions (src/zelk/windows,
-// one file each). The loading, control and time history data windows are not written yet:
-// their functions raise platform::Error "<name>: this window is not available in this build"
-// (unavailable_windows.cpp is that seam).
+// one file each).
 void zelk_gui02(ZelkSession& s, double call);  // system properties
 void zelk_gui02set(ZelkSession& s);
 void zelk_gui02disp(ZelkSession& s);
@@ -55,9 +53,6 @@ void zelk_gui06(ZelkSession& s, double call);  // time history data
 void zelk_gui06set(ZelkSession& s);
 void zelk_gui06disp(ZelkSession& s);
 void zelk_gui07(ZelkSession& s, double call);  // run control
-
-// The error a window function raises while its window is not in the build.
-[[noreturn]] void unavailable(std::string_view name);
 
 // The 35 entries of the program's callback dispatch table, in installation order, each with
 // its declared counts (line 2 for zelk_gui, 1 for the others).

@@ -337,7 +337,7 @@ TEST_F(Program, TheWaitOutlastsAnErrorMessageShownAfterTheLastWindowClosed) {
     // dismissed the message, not while it is on the screen.
     add_entry("zelk_gui01", [&](double) {
         g.close_all();
-        throw platform::UsageError("zelk_gui02: this window is not available in this build");
+        throw platform::UsageError("zelk_gui02: the window could not be built");
     });
     Handle fig = g.figure();
     Handle done = g.uicontrol(fig, {{"String", text("DONE")}, {"Callback", text("zelk_gui01(1)")}});

@@ -1,7 +1,10 @@
-// zelk_gui's system properties, analysis type and run control windows on real widgets: a user
-// types, clicks arrows, radio buttons, check boxes, DONE, BACK and QUIT, and runs an
-// eigenvalue analysis; the tests read what the widgets show and what the program stored.
+// zelk_gui's input windows on real widgets, from the system properties window to the run
+// control window: a user types, clicks arrows, radio buttons, check boxes, list rows, DONE,
+// BACK and QUIT, and runs an eigenvalue analysis and time histories; the tests read what the
+// widgets show and what the program stored.
 #include "engine/figures.hpp"
+#include "engine/run.hpp"
+#include "zelk/parameters.hpp"
 #include "platform/core/text.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
@@ -14,12 +17,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +40,9 @@ arma::mat one(double value) { return arma::mat(1, 1, arma::fill::value(value)); 
 const char* const system_properties = "ZELK: SYSTEM PROPERTIES";
 const char* const analysis_type = "ZELK: ANALYSIS TYPE";
 const char* const run_control = "ZELK: GUI CONTROL";
+const char* const loading = "ZELK: LOADING";
+const char* const control_options = "ZELK: CONTROL";
+const char* const time_history = "ZELK: TIME HISTORY DATA";
 
 class ZelkInputWindows : public ZelkSessionTest {
 public:
@@ -108,6 +116,46 @@ public:
     void open_analysis_type() {
         click(only(system_properties), "DONE");
         ASSERT_EQ(windows_named(analysis_type).size(), 1u);
+    }
+    // `choose` acts in the window before its DONE.
+    void open_loading(const std::string& storeys = "20", const std::function<void()>& choose = {}) {
+        open_system_properties(storeys);
+        open_analysis_type();
+        if (choose) choose();
+        click(only(analysis_type), "DONE");
+        ASSERT_EQ(windows_named(loading).size(), 1u);
+    }
+    void open_control(const std::string& storeys = "20", const std::function<void()>& choose = {}) {
+        open_loading(storeys);
+        if (choose) choose();
+        click(only(loading), "DONE");
+        ASSERT_EQ(windows_named(control_options).size(), 1u);
+    }
+    void open_time_history(const std::function<void()>& choose = {}) {
+        open_control();
+        if (choose) choose();
+        click(only(control_options), "DONE");
+        ASSERT_EQ(windows_named(time_history).size(), 1u);
+    }
+
+    void switch_control_on() { click(s.z.h_control); }
+
+    // Clicks row `row` (1-based) of a list box as a user does.
+    void click_row(Handle list, int row) {
+        auto* box = qobject_cast<QListWidget*>(widget(list));
+        ASSERT_NE(box, nullptr);
+        box->scrollToItem(box->item(row - 1));
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(row - 1)).center());
+    }
+
+    // Where a control sits, in points from the bottom left of a canvas `height` pixels high
+    // (1 point is 4/3 pixels).
+    void expect_placed(Handle h, std::array<double, 4> points, double height) {
+        const QRect r = widget(h)->geometry();
+        EXPECT_NEAR(r.x(), points[0] * 4 / 3, 1) << h;
+        EXPECT_NEAR(r.y() + r.height(), height - points[1] * 4 / 3, 1) << h;
+        EXPECT_NEAR(r.width(), points[2] * 4 / 3, 1) << h;
+        EXPECT_NEAR(r.height(), points[3] * 4 / 3, 1) << h;
     }
 };
 
@@ -599,17 +647,690 @@ TEST_F(ZelkInputWindows, HiddenNumberBoxWithBadTextStillFailsDone) {
     EXPECT_EQ(z.nummode(0), 4);
 }
 
-// With a time history analysis DONE goes to the loading window, which this build does not
-// have yet: the user is told so.
-TEST_F(ZelkInputWindows, TimeHistoryAnalysisLeadsToTheLoadingWindowSeam) {
-    open_system_properties();
-    open_analysis_type();
-    click(only(analysis_type), "DONE");
+// With a time history analysis DONE goes on to the loading window.
+TEST_F(ZelkInputWindows, TimeHistoryAnalysisLeadsToTheLoadingWindow) {
+    open_loading();
     EXPECT_TRUE(windows_named(analysis_type).empty());
-    const auto boxes = renderer.error_boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes.front()->text().toStdString().find("zelk_gui04: this window is not available in this build"),
-              std::string::npos);
+    EXPECT_TRUE(renderer.error_boxes().empty());
+}
+
+// --- loading ------------------------------------------------------------------------------
+
+TEST_F(ZelkInputWindows, LoadingWindowAsLaidOut) {
+    open_loading();
+    const Handle w = only(loading);
+    QWidget* window = renderer.window(w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), loading);
+    EXPECT_EQ(g.allchild(w).size(), 42u);
+
+    // An earthquake load by default: record 4 selected and shown as the list's first row.
+    const Zelk& z = s.z;
+    EXPECT_TRUE(checked(z.h_quake));
+    EXPECT_FALSE(checked(z.h_periodic));
+    EXPECT_FALSE(checked(z.h_freevib));
+    EXPECT_TRUE(visible(z.h_Earthquake));
+    EXPECT_EQ(g.get_number(z.h_Earthquake, "Value"), 5);
+    EXPECT_EQ(g.get_number(z.h_Earthquake, "ListboxTop"), 5);
+    auto* records = qobject_cast<QListWidget*>(widget(z.h_Earthquake));
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(records->count(), 22);
+    ASSERT_EQ(records->selectedItems().size(), 1);
+    EXPECT_EQ(records->row(records->selectedItems().front()), 4);
+    EXPECT_EQ(records->row(records->itemAt(2, 2)), 4);
+    EXPECT_EQ(shows(z.h_scale_txt), "scale factor for earthquake");
+    EXPECT_EQ(shows(z.h_scale), "1");
+    for (Handle h : {z.h_pmax, z.h_Tf_next, z.h_phase_idx, z.h_num, z.h_num_txt, z.h_lddistr1, z.h_nod_con})
+        EXPECT_FALSE(visible(h)) << h;
+
+    const struct {
+        Handle h;
+        std::array<double, 4> points;
+    } placed[] = {{z.h_Earthquake, {70, 319, 309, 62}}, {z.h_scale, {248, 299, 50, 15}},
+                  {z.h_freevib, {40, 105, 17.25, 13.5}}, {z.h_pmax_next, {320.5, 232, 12, 14.25}},
+                  {control(w, "pushbutton", "BACK"), {160, 30, 100, 25}}};
+    for (const auto& p : placed) expect_placed(p.h, p.points, 627);
+    platform::graphics::write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "zelk_loading");
+}
+
+// The check boxes show and hide the rows of their load; the distribution radio buttons move
+// the node box of the concentrated force in and out.
+TEST_F(ZelkInputWindows, LoadSwitchesHideAndShowTheirRows) {
+    open_loading();
+    Zelk& z = s.z;
+    const auto harmonic = [&z] {
+        return std::vector<Handle>{z.h_lddistr1_txt, z.h_lddistr2, z.h_pmax_txt, z.h_pmax, z.h_Tf, z.h_phase,
+                                   z.h_pmax_idx, z.h_Tf_prev, z.h_phase_next, z.h_phase_unit, z.h_num, z.h_num_txt};
+    };
+    click(z.h_periodic);
+    EXPECT_EQ(z.periodic(0), 1);
+    for (Handle h : harmonic()) EXPECT_TRUE(visible(h)) << h;
+    EXPECT_EQ(shows(z.h_num), "2");
+    EXPECT_EQ(shows(z.h_pmax), "1000");
+    EXPECT_EQ(shows(z.h_Tf), "1");
+    EXPECT_EQ(shows(z.h_phase), "0");
+    EXPECT_EQ(shows(z.h_Tf_idx), "L1");
+    platform::graphics::write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "zelk_loading_harmonic");
+
+    const struct {
+        Handle radio;
+        int lddistr;
+        bool node_box;
+        const char* caption;
+        double caption_width;
+    } distributions[] = {{z.h_lddistr1, 1, false, "one concentrated nodal force", 292},
+                         {z.h_lddistr3, 3, true, "one concentrated nodal force on node", 233},
+                         {z.h_lddistr2, 2, false, "one concentrated nodal force", 292}};
+    // The default is the concentrated force.
+    EXPECT_TRUE(checked(z.h_lddistr3));
+    EXPECT_TRUE(visible(z.h_nod_con));
+    for (const auto& d : distributions) {
+        SCOPED_TRACE(d.lddistr);
+        click(d.radio);
+        EXPECT_EQ(z.lddistr(0), d.lddistr);
+        const Handle radios[] = {z.h_lddistr1, z.h_lddistr2, z.h_lddistr3};
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(checked(radios[i - 1]), i == d.lddistr);
+        EXPECT_EQ(visible(z.h_nod_con), d.node_box);
+        EXPECT_EQ(shows(z.h_lddistr3_txt), d.caption);
+        expect_placed(z.h_lddistr3_txt, {87, 132, d.caption_width, 13.5}, 627);
+    }
+
+    click(z.h_quake);
+    EXPECT_EQ(z.quake(0), 0);
+    for (Handle h : {z.h_Earthquake, z.h_scale, z.h_scale_txt}) EXPECT_FALSE(visible(h));
+    click(z.h_periodic);
+    for (Handle h : harmonic()) EXPECT_FALSE(visible(h)) << h;
+    click(z.h_freevib);
+    EXPECT_EQ(z.freevib(0), 1);
+    click(z.h_quake);
+    for (Handle h : {z.h_Earthquake, z.h_scale, z.h_scale_txt}) EXPECT_TRUE(visible(h));
+}
+
+// What each box of the loading window accepts, stored by the "<" of the first amplitude,
+// which stores without moving.
+enum class Outcome { stored, refused, ignored };
+
+struct BoxCase {
+    const char* box;
+    std::function<Handle(const Zelk&)> edit;
+    const char* typed;
+    Outcome outcome;
+    std::function<double(const Zelk&)> stored;
+    double expected;  // the value stored when the entry is accepted
+};
+
+const BoxCase loading_cases[] = {
+    {"scale", [](const Zelk& z) { return z.h_scale; }, "2.5", Outcome::stored, [](const Zelk& z) { return z.scale(0); }, 2.5},
+    {"scale", [](const Zelk& z) { return z.h_scale; }, "-3", Outcome::stored, [](const Zelk& z) { return z.scale(0); }, -3},
+    {"scale", [](const Zelk& z) { return z.h_scale; }, "abc", Outcome::refused, [](const Zelk& z) { return z.scale(0); }, 0},
+    {"scale", [](const Zelk& z) { return z.h_scale; }, "1 2", Outcome::refused, [](const Zelk& z) { return z.scale(0); }, 0},
+    {"scale", [](const Zelk& z) { return z.h_scale; }, "", Outcome::refused, [](const Zelk& z) { return z.scale(0); }, 0},
+    {"numfreq", [](const Zelk& z) { return z.h_num; }, "0", Outcome::refused, [](const Zelk& z) { return z.numfreq(0); }, 0},
+    {"numfreq", [](const Zelk& z) { return z.h_num; }, "1000", Outcome::refused, [](const Zelk& z) { return z.numfreq(0); }, 0},
+    {"numfreq", [](const Zelk& z) { return z.h_num; }, "two", Outcome::refused, [](const Zelk& z) { return z.numfreq(0); }, 0},
+    {"numfreq", [](const Zelk& z) { return z.h_num; }, "2.6", Outcome::stored, [](const Zelk& z) { return z.numfreq(0); }, 3},
+    {"pmax", [](const Zelk& z) { return z.h_pmax; }, "-250", Outcome::stored, [](const Zelk& z) { return z.pmax(0); }, -250},
+    {"pmax", [](const Zelk& z) { return z.h_pmax; }, "0", Outcome::stored, [](const Zelk& z) { return z.pmax(0); }, 0},
+    {"pmax", [](const Zelk& z) { return z.h_pmax; }, "x", Outcome::refused, [](const Zelk& z) { return z.pmax(0); }, 0},
+    {"pmax", [](const Zelk& z) { return z.h_pmax; }, "5,6", Outcome::refused, [](const Zelk& z) { return z.pmax(0); }, 0},
+    {"Tf", [](const Zelk& z) { return z.h_Tf; }, "0", Outcome::refused, [](const Zelk& z) { return z.Tf(0); }, 0},
+    {"Tf", [](const Zelk& z) { return z.h_Tf; }, "-1", Outcome::refused, [](const Zelk& z) { return z.Tf(0); }, 0},
+    {"Tf", [](const Zelk& z) { return z.h_Tf; }, "0.5", Outcome::stored, [](const Zelk& z) { return z.Tf(0); }, 0.5},
+    {"phase", [](const Zelk& z) { return z.h_phase; }, "6.283185307179586", Outcome::refused, [](const Zelk& z) { return z.phase(0); }, 0},
+    {"phase", [](const Zelk& z) { return z.h_phase; }, "-6.283185307179586", Outcome::refused, [](const Zelk& z) { return z.phase(0); }, 0},
+    {"phase", [](const Zelk& z) { return z.h_phase; }, "6.28", Outcome::stored, [](const Zelk& z) { return z.phase(0); }, 6.28},
+    {"phase", [](const Zelk& z) { return z.h_phase; }, "-6.28", Outcome::stored, [](const Zelk& z) { return z.phase(0); }, -6.28},
+    {"nod_con", [](const Zelk& z) { return z.h_nod_con; }, "21", Outcome::refused, [](const Zelk& z) { return z.nod_con(0); }, 0},
+    {"nod_con", [](const Zelk& z) { return z.h_nod_con; }, "0", Outcome::refused, [](const Zelk& z) { return z.nod_con(0); }, 0},
+    {"nod_con", [](const Zelk& z) { return z.h_nod_con; }, "3.4", Outcome::stored, [](const Zelk& z) { return z.nod_con(0); }, 3},
+    {"nod_con", [](const Zelk& z) { return z.h_nod_con; }, "3.5", Outcome::stored, [](const Zelk& z) { return z.nod_con(0); }, 4},
+    {"nod_con", [](const Zelk& z) { return z.h_nod_con; }, "20", Outcome::stored, [](const Zelk& z) { return z.nod_con(0); }, 20},
+};
+
+TEST_F(ZelkInputWindows, LoadingAcceptedAndRefusedEntries) {
+    open_loading();
+    Zelk& z = s.z;
+    click(z.h_periodic);
+    for (const BoxCase& c : loading_cases) {
+        SCOPED_TRACE(std::string(c.box) + " \"" + c.typed + "\"");
+        const double before = c.stored(z);
+        type(c.edit(z), c.typed);
+        click(z.h_pmax_prev);
+        if (c.outcome == Outcome::stored) {
+            EXPECT_TRUE(error_windows().empty());
+            EXPECT_EQ(c.stored(z), c.expected);
+        } else {
+            EXPECT_EQ(error_windows().size(), 1u);
+            EXPECT_EQ(c.stored(z), before);
+            dismiss_errors();
+            type(c.edit(z), platform::num2str(before));
+        }
+    }
+}
+
+// The heading row of the record list names no record.
+TEST_F(ZelkInputWindows, EarthquakeHeadingRowIsRefused) {
+    open_loading();
+    const Zelk& z = s.z;
+    click_row(z.h_Earthquake, 1);
+    click(only(loading), "DONE");
+    EXPECT_EQ(error_windows().size(), 1u);
+    EXPECT_EQ(z.Earthquake(0), 4);
+    EXPECT_EQ(windows_named(loading).size(), 1u);
+    dismiss_errors();
+    click_row(z.h_Earthquake, 8);
+    click(only(loading), "DONE");
+    EXPECT_EQ(z.Earthquake(0), 7);
+    EXPECT_EQ(windows_named(control_options).size(), 1u);
+}
+
+// Raising the number of components appends silent ones; lowering it cuts the rows and moves an
+// index beyond them to the last component, dropping the text shown for it.
+TEST_F(ZelkInputWindows, RaisingAndLoweringTheNumberOfComponents) {
+    open_loading();
+    Zelk& z = s.z;
+    click(z.h_periodic);
+    type(z.h_num, "5");
+    click(z.h_Tf_next);
+    EXPECT_EQ(z.numfreq(0), 5);
+    EXPECT_NEAR_TOL(z.pmax, (arma::mat{{1000, 1000, 0, 0, 0}}));
+    EXPECT_NEAR_TOL(z.Tf, (arma::mat{{1, 2, 1, 1, 1}}));
+    EXPECT_NEAR_TOL(z.phase, (arma::mat{{0, 0, 0, 0, 0}}));
+    EXPECT_EQ(z.i_Tf, 2);
+    EXPECT_EQ(shows(z.h_Tf), "2");
+
+    for (int i = 0; i < 5; ++i) click(z.h_pmax_next);
+    EXPECT_EQ(z.i_pmax, 5);
+    EXPECT_EQ(shows(z.h_pmax_idx), "L5");
+    type(z.h_pmax, "77");
+    type(z.h_num, "3");
+    click(z.h_phase_next);
+    EXPECT_EQ(z.numfreq(0), 3);
+    EXPECT_NEAR_TOL(z.pmax, (arma::mat{{1000, 1000, 0}}));
+    EXPECT_EQ(z.Tf.n_elem, 3u);
+    EXPECT_EQ(z.phase.n_elem, 3u);
+    EXPECT_EQ(z.i_pmax, 3);
+    EXPECT_EQ(shows(z.h_pmax_idx), "L3");
+    EXPECT_EQ(shows(z.h_pmax), "0");
+
+    // ">" on the last component stores what is shown and stays.
+    type(z.h_pmax, "5");
+    click(z.h_pmax_next);
+    EXPECT_EQ(z.i_pmax, 3);
+    EXPECT_NEAR_TOL(z.pmax, (arma::mat{{1000, 1000, 5}}));
+    // A refused period keeps every index where it is.
+    type(z.h_Tf, "0");
+    click(z.h_pmax_prev);
+    EXPECT_EQ(z.i_pmax, 3);
+    EXPECT_EQ(error_windows().size(), 1u);
+}
+
+// One error window per failed check; what passes is stored all the same, and DONE stays.
+TEST_F(ZelkInputWindows, EveryFailedLoadCheckOpensItsOwnErrorWindow) {
+    open_loading();
+    Zelk& z = s.z;
+    click(z.h_periodic);
+    click_row(z.h_Earthquake, 1);
+    type(z.h_scale, "x");
+    type(z.h_num, "4");
+    type(z.h_pmax, "12");
+    type(z.h_Tf, "0");
+    type(z.h_phase, "7");
+    click(only(loading), "DONE");
+    EXPECT_EQ(error_windows().size(), 4u);
+    EXPECT_EQ(windows_named(loading).size(), 1u);
+    EXPECT_EQ(z.numfreq(0), 4);
+    EXPECT_EQ(z.pmax(0), 12);
+    EXPECT_EQ(z.Tf(0), 1);
+    EXPECT_EQ(z.phase(0), 0);
+    EXPECT_EQ(z.scale(0), 1);
+    EXPECT_EQ(z.Earthquake(0), 4);
+}
+
+TEST_F(ZelkInputWindows, NoLoadSelectedIsRefused) {
+    open_loading();
+    click(s.z.h_quake);
+    for (const char* button : {"DONE", "BACK"}) {
+        SCOPED_TRACE(button);
+        click(only(loading), button);
+        EXPECT_EQ(error_windows().size(), 1u);
+        EXPECT_EQ(windows_named(loading).size(), 1u);
+        dismiss_errors();
+    }
+    click(s.z.h_freevib);
+    click(only(loading), "DONE");
+    EXPECT_EQ(windows_named(control_options).size(), 1u);
+}
+
+// --- control ------------------------------------------------------------------------------
+
+TEST_F(ZelkInputWindows, ControlWindowAsLaidOut) {
+    open_control();
+    const Handle w = only(control_options);
+    QWidget* window = renderer.window(w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), control_options);
+    EXPECT_EQ(g.allchild(w).size(), 60u);
+
+    // Control is off by default: its check box and caption only.
+    Zelk& z = s.z;
+    EXPECT_FALSE(checked(z.h_control));
+    EXPECT_TRUE(visible(z.h_control));
+    for (Handle h : {z.h_riccati, z.h_finite_txt, z.h_maxF, z.h_singl, z.h_equ_txt, z.h_selfeq, z.h_defweight0,
+                     z.h_weight, z.h_wscale, z.h_Eselfeq1, z.h_weq_next, z.h_large_txt})
+        EXPECT_FALSE(visible(h)) << h;
+    platform::graphics::write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "zelk_control_off");
+
+    // Switched on: Riccati design, force pairs with their first pair, modal weights.
+    click(z.h_control);
+    EXPECT_EQ(z.control(0), 1);
+    EXPECT_TRUE(checked(z.h_riccati));
+    EXPECT_FALSE(checked(z.h_finite));
+    EXPECT_EQ(shows(z.h_maxF), "10000");
+    EXPECT_FALSE(checked(z.h_singl));
+    EXPECT_EQ(shows(z.h_singl_txt), "single (global) control forces");
+    EXPECT_TRUE(checked(z.h_equ));
+    EXPECT_EQ(shows(z.h_equ_txt), "self equilibrating force pairs, number:");
+    EXPECT_EQ(shows(z.h_selfeq), "3");
+    EXPECT_EQ(shows(z.h_Eselfeq1), "20");
+    EXPECT_EQ(shows(z.h_Eselfeq2), "19");
+    EXPECT_EQ(shows(z.h_Eselfeq_idx), "n1");
+    EXPECT_EQ(shows(z.h_weq), "1");
+    EXPECT_TRUE(checked(z.h_defweight0));
+    EXPECT_EQ(shows(z.h_defweight1_txt), "weighting of element deformation");
+    EXPECT_EQ(shows(z.h_weight_txt), "modal weight factors");
+    EXPECT_EQ(shows(z.h_weight), "0");
+    EXPECT_EQ(shows(z.h_weight_idx), "w1");
+    for (Handle h : {z.h_Esingle, z.h_numsingle, z.h_numdefm, z.h_eldefm, z.h_wscale, z.h_wscale_txt, z.h_large_txt})
+        EXPECT_FALSE(visible(h)) << h;
+    const struct {
+        Handle h;
+        std::array<double, 4> points;
+    } placed[] = {{z.h_maxF, {259, 327, 72, 15}}, {z.h_Eselfeq2, {295, 227, 36, 15}},
+                  {z.h_equ_txt, {77, 247, 254, 13.5}}, {z.h_weight_next, {331, 127, 12, 14.25}},
+                  {z.h_singl_txt, {77, 307, 302, 13.5}}};
+    for (const auto& p : placed) expect_placed(p.h, p.points, 627);
+    platform::graphics::write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "zelk_control");
+}
+
+// The switches of the control window in a user's order, each showing and hiding its rows.
+TEST_F(ZelkInputWindows, ControlSwitchesHideAndShow) {
+    open_control();
+    Zelk& z = s.z;
+    click(z.h_control);
+
+    click(z.h_finite);
+    EXPECT_EQ(z.Riccati(0), 0);
+    EXPECT_FALSE(checked(z.h_riccati));
+    EXPECT_TRUE(checked(z.h_finite));
+
+    click(z.h_singl);
+    EXPECT_EQ(z.singl(0), 1);
+    EXPECT_EQ(shows(z.h_singl_txt), "single (global) control forces, number:");
+    expect_placed(z.h_singl_txt, {77, 307, 254, 13.5}, 627);
+    for (Handle h : {z.h_numsingle, z.h_Esingle_txt, z.h_Esingle, z.h_Esingle_next, z.h_wsingle, z.h_wsingle_prev})
+        EXPECT_TRUE(visible(h)) << h;
+    EXPECT_EQ(shows(z.h_Esingle), "20");
+    EXPECT_EQ(shows(z.h_Esingle_idx), "n1");
+    EXPECT_EQ(shows(z.h_wsingle_idx), "w1");
+
+    click(z.h_equ);
+    EXPECT_EQ(z.equ(0), 0);
+    EXPECT_EQ(shows(z.h_equ_txt), "self equilibrating force pairs");
+    for (Handle h : {z.h_selfeq, z.h_Eselfeq_txt, z.h_Eselfeq1, z.h_Eselfeq2, z.h_weq, z.h_weq_idx, z.h_weq_next})
+        EXPECT_FALSE(visible(h)) << h;
+
+    click(z.h_defweight1);
+    EXPECT_EQ(z.defweight(0), 1);
+    EXPECT_TRUE(checked(z.h_defweight1));
+    EXPECT_FALSE(checked(z.h_defweight0));
+    EXPECT_EQ(shows(z.h_defweight1_txt), "weighting of element deformation, number:");
+    EXPECT_EQ(shows(z.h_numdefm), "3");
+    EXPECT_EQ(shows(z.h_eldefm), "20");
+    EXPECT_EQ(shows(z.h_eldefm_idx), "e1");
+    EXPECT_EQ(shows(z.h_weight_txt), "element weight factors");
+    EXPECT_EQ(shows(z.h_wscale_txt), "uniform scale factor");
+    EXPECT_EQ(shows(z.h_wscale), "0.02");
+    expect_placed(z.h_wscale_txt, {80, 107, 132, 13.5}, 627);
+    platform::graphics::write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "zelk_control_elements");
+
+    click(z.h_control);
+    EXPECT_EQ(z.control(0), 0);
+    for (Handle h : {z.h_riccati_txt, z.h_maxF_unit, z.h_singl, z.h_numsingle, z.h_Esingle, z.h_defweight1,
+                     z.h_eldefm, z.h_weight, z.h_wscale})
+        EXPECT_FALSE(visible(h)) << h;
+}
+
+// Without the modal formulation the nodal velocities are weighted, by a factor whose rule
+// depends on whether the eigenvalue analysis is selected.
+TEST_F(ZelkInputWindows, NodalVelocityWeightFollowsTheAnalysisType) {
+    const struct {
+        const char* name;
+        bool eigen;  // keep the eigenvalue analysis (then choose the conventional formulation)
+        const char* shown;
+        bool large;
+        std::function<double(const Zelk&)> stored;
+        bool zero_accepted;
+    } cases[] = {
+        {"eigenvalue analysis", true, "0.02", false, [](const Zelk& z) { return z.scale_v(0); }, true},
+        {"no eigenvalue analysis", false, "5000000000", true, [](const Zelk& z) { return z.scale_vel(0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Handle f : g.figures()) g.close(f);
+        s.z = Zelk{};
+        open_system_properties();
+        open_analysis_type();
+        click(c.eigen ? s.z.h_modal0 : s.z.h_typ1);
+        click(only(analysis_type), "DONE");
+        click(only(loading), "DONE");
+        Zelk& z = s.z;
+        ASSERT_EQ(z.modal(0), 0);
+        click(z.h_control);
+        EXPECT_FALSE(visible(z.h_weight));
+        EXPECT_FALSE(visible(z.h_weight_next));
+        EXPECT_EQ(shows(z.h_wscale_txt), "nodal velocity weight factor");
+        expect_placed(z.h_wscale_txt, {80, 107, 169, 13.5}, 627);
+        EXPECT_EQ(shows(z.h_wscale), c.shown);
+        EXPECT_EQ(visible(z.h_large_txt), c.large);
+        if (c.large) {
+            EXPECT_EQ(shows(z.h_large_txt), "large!");
+        }
+        type(z.h_wscale, "0");
+        click(only(control_options), "DONE");
+        if (c.zero_accepted) {
+            EXPECT_EQ(c.stored(z), 0);
+            EXPECT_EQ(windows_named(time_history).size(), 1u);
+        } else {
+            EXPECT_EQ(error_windows().size(), 1u);
+            EXPECT_EQ(c.stored(z), 5000000000);
+            dismiss_errors();
+        }
+    }
+}
+
+// What each box of the control window accepts (ten storeys), stored by the "<" of the first
+// single force, which stores without moving.
+const BoxCase control_cases[] = {
+    {"maxF", [](const Zelk& z) { return z.h_maxF; }, "0", Outcome::refused, [](const Zelk& z) { return z.maxF(0); }, 0},
+    {"maxF", [](const Zelk& z) { return z.h_maxF; }, "-1", Outcome::refused, [](const Zelk& z) { return z.maxF(0); }, 0},
+    {"maxF", [](const Zelk& z) { return z.h_maxF; }, "1e4 2", Outcome::refused, [](const Zelk& z) { return z.maxF(0); }, 0},
+    {"maxF", [](const Zelk& z) { return z.h_maxF; }, "5e3", Outcome::stored, [](const Zelk& z) { return z.maxF(0); }, 5000},
+    {"numsingle", [](const Zelk& z) { return z.h_numsingle; }, "0", Outcome::refused, [](const Zelk& z) { return z.numsingle(0); }, 0},
+    {"numsingle", [](const Zelk& z) { return z.h_numsingle; }, "1000", Outcome::refused, [](const Zelk& z) { return z.numsingle(0); }, 0},
+    {"numsingle", [](const Zelk& z) { return z.h_numsingle; }, "2", Outcome::stored, [](const Zelk& z) { return z.numsingle(0); }, 2},
+    {"Esingle", [](const Zelk& z) { return z.h_Esingle; }, "11", Outcome::refused, [](const Zelk& z) { return z.Esingle(0); }, 0},
+    {"Esingle", [](const Zelk& z) { return z.h_Esingle; }, "0", Outcome::refused, [](const Zelk& z) { return z.Esingle(0); }, 0},
+    {"Esingle", [](const Zelk& z) { return z.h_Esingle; }, "3.4", Outcome::stored, [](const Zelk& z) { return z.Esingle(0); }, 3},
+    {"wsingle", [](const Zelk& z) { return z.h_wsingle; }, "0", Outcome::refused, [](const Zelk& z) { return z.wsingle(0); }, 0},
+    {"wsingle", [](const Zelk& z) { return z.h_wsingle; }, "2.5", Outcome::stored, [](const Zelk& z) { return z.wsingle(0); }, 2.5},
+    {"selfeq", [](const Zelk& z) { return z.h_selfeq; }, "-1", Outcome::refused, [](const Zelk& z) { return z.selfeq(0); }, 0},
+    {"selfeq", [](const Zelk& z) { return z.h_selfeq; }, "2", Outcome::stored, [](const Zelk& z) { return z.selfeq(0); }, 2},
+    {"Eselfeq", [](const Zelk& z) { return z.h_Eselfeq1; }, "11", Outcome::refused, [](const Zelk& z) { return z.Eselfeq(0, 0); }, 0},
+    {"Eselfeq", [](const Zelk& z) { return z.h_Eselfeq2; }, "0", Outcome::ignored, [](const Zelk& z) { return z.Eselfeq(0, 1); }, 0},
+    {"Eselfeq", [](const Zelk& z) { return z.h_Eselfeq2; }, "-4", Outcome::ignored, [](const Zelk& z) { return z.Eselfeq(0, 1); }, 0},
+    {"Eselfeq", [](const Zelk& z) { return z.h_Eselfeq2; }, "x", Outcome::ignored, [](const Zelk& z) { return z.Eselfeq(0, 1); }, 0},
+    {"Eselfeq", [](const Zelk& z) { return z.h_Eselfeq2; }, "5", Outcome::stored, [](const Zelk& z) { return z.Eselfeq(0, 1); }, 5},
+    {"weq", [](const Zelk& z) { return z.h_weq; }, "0", Outcome::refused, [](const Zelk& z) { return z.weq(0); }, 0},
+    {"weq", [](const Zelk& z) { return z.h_weq; }, "4", Outcome::stored, [](const Zelk& z) { return z.weq(0); }, 4},
+    {"wmod", [](const Zelk& z) { return z.h_weight; }, "-1", Outcome::refused, [](const Zelk& z) { return z.wmod(0); }, 0},
+    {"wmod", [](const Zelk& z) { return z.h_weight; }, "2", Outcome::stored, [](const Zelk& z) { return z.wmod(0); }, 2},
+    {"wmod", [](const Zelk& z) { return z.h_weight; }, "0", Outcome::stored, [](const Zelk& z) { return z.wmod(0); }, 0},
+};
+
+// The same with element weighting.
+const BoxCase element_weighting_cases[] = {
+    {"numdefm", [](const Zelk& z) { return z.h_numdefm; }, "0", Outcome::refused, [](const Zelk& z) { return z.numdefm(0); }, 0},
+    {"numdefm", [](const Zelk& z) { return z.h_numdefm; }, "4", Outcome::stored, [](const Zelk& z) { return z.numdefm(0); }, 4},
+    {"eldefm", [](const Zelk& z) { return z.h_eldefm; }, "11", Outcome::refused, [](const Zelk& z) { return z.eldefm(0); }, 0},
+    {"eldefm", [](const Zelk& z) { return z.h_eldefm; }, "2", Outcome::stored, [](const Zelk& z) { return z.eldefm(0); }, 2},
+    {"weight", [](const Zelk& z) { return z.h_weight; }, "0", Outcome::refused, [](const Zelk& z) { return z.weight(0); }, 0},
+    {"weight", [](const Zelk& z) { return z.h_weight; }, "3", Outcome::stored, [](const Zelk& z) { return z.weight(0); }, 3},
+    {"scale_el", [](const Zelk& z) { return z.h_wscale; }, "0", Outcome::refused, [](const Zelk& z) { return z.scale_el(0); }, 0},
+    {"scale_el", [](const Zelk& z) { return z.h_wscale; }, "0.5", Outcome::stored, [](const Zelk& z) { return z.scale_el(0); }, 0.5},
+};
+
+TEST_F(ZelkInputWindows, ControlAcceptedAndRefusedEntries) {
+    open_control("10");
+    Zelk& z = s.z;
+    click(z.h_control);
+    click(z.h_singl);
+    const auto run = [&](const BoxCase& c) {
+        SCOPED_TRACE(std::string(c.box) + " \"" + c.typed + "\"");
+        const double before = c.stored(z);
+        type(c.edit(z), c.typed);
+        click(z.h_Esingle_prev);
+        if (c.outcome == Outcome::refused) {
+            EXPECT_EQ(error_windows().size(), 1u);
+            EXPECT_EQ(c.stored(z), before);
+            dismiss_errors();
+        } else {
+            EXPECT_TRUE(error_windows().empty());
+            EXPECT_EQ(c.stored(z), c.outcome == Outcome::stored ? c.expected : before);
+        }
+        type(c.edit(z), platform::num2str(c.stored(z)));
+    };
+    for (const BoxCase& c : control_cases) run(c);
+    click(z.h_defweight1);
+    for (const BoxCase& c : element_weighting_cases) run(c);
+}
+
+// Raising a count appends new forces, pairs and elements at the top storey; lowering it cuts
+// the rows and moves an index beyond them to the last item, dropping the text shown for it.
+TEST_F(ZelkInputWindows, RaisingAndLoweringForcesPairsAndElements) {
+    open_control("10");
+    Zelk& z = s.z;
+    click(z.h_control);
+    click(z.h_singl);
+    click(z.h_defweight1);
+    type(z.h_numsingle, "3");
+    type(z.h_Esingle, "4");
+    type(z.h_selfeq, "1");
+    type(z.h_Eselfeq1, "5");
+    type(z.h_Eselfeq2, "4");
+    type(z.h_numdefm, "1");
+    type(z.h_eldefm, "7");
+    type(z.h_weight, "2");
+    click(z.h_Esingle_prev);
+    ASSERT_TRUE(error_windows().empty());
+    EXPECT_NEAR_TOL(z.Esingle, (arma::mat{{4, 10, 10}}));
+    EXPECT_NEAR_TOL(z.wsingle, (arma::mat{{1, 1, 1}}));
+    EXPECT_NEAR_TOL(z.Eselfeq, (arma::mat{{5, 4}}));
+    EXPECT_NEAR_TOL(z.weq, one(1));
+    EXPECT_NEAR_TOL(z.eldefm, one(7));
+    EXPECT_NEAR_TOL(z.weight, one(2));
+
+    type(z.h_selfeq, "2");
+    type(z.h_numdefm, "3");
+    click(z.h_Esingle_prev);
+    EXPECT_NEAR_TOL(z.Eselfeq, (arma::mat{{5, 4}, {10, 9}}));
+    EXPECT_NEAR_TOL(z.weq, (arma::mat{{1, 1}}));
+    EXPECT_NEAR_TOL(z.eldefm, (arma::mat{{7, 10, 10}}));
+    EXPECT_NEAR_TOL(z.weight, (arma::mat{{2, 1, 1}}));
+
+    click(z.h_Esingle_next);
+    click(z.h_Esingle_next);
+    EXPECT_EQ(shows(z.h_Esingle_idx), "n3");
+    type(z.h_Esingle, "6");
+    type(z.h_numsingle, "2");
+    click(z.h_Esingle_next);
+    EXPECT_EQ(z.numsingle(0), 2);
+    EXPECT_NEAR_TOL(z.Esingle, (arma::mat{{4, 10}}));
+    EXPECT_EQ(z.i_Esingle, 2);
+    EXPECT_EQ(shows(z.h_Esingle_idx), "n2");
+    EXPECT_NEAR_TOL(z.wsingle, (arma::mat{{1, 1}}));
+}
+
+// The weight arrows step through the modal weights up to the number of modes, or through the
+// element weights up to the number of elements, each with its own index.
+TEST_F(ZelkInputWindows, WeightingArrowsSwitchIndex) {
+    open_control();
+    Zelk& z = s.z;
+    click(z.h_control);
+    for (int i = 0; i < 5; ++i) click(z.h_weight_next);
+    EXPECT_EQ(z.i_wmod, 4);
+    EXPECT_EQ(shows(z.h_weight_idx), "w4");
+    EXPECT_EQ(shows(z.h_weight), "5");
+    click(z.h_weight_prev);
+    EXPECT_EQ(shows(z.h_weight), "3");
+
+    click(z.h_defweight1);
+    EXPECT_EQ(shows(z.h_weight_idx), "w1");
+    type(z.h_weight, "7");
+    for (int i = 0; i < 4; ++i) click(z.h_weight_next);
+    EXPECT_EQ(z.i_weight, 3);
+    EXPECT_EQ(z.i_wmod, 3);
+    EXPECT_NEAR_TOL(z.weight, (arma::mat{{7, 1, 1}}));
+    click(z.h_eldefm_next);
+    EXPECT_EQ(z.i_eldefm, 2);
+    EXPECT_EQ(shows(z.h_eldefm_idx), "e2");
+
+    click(z.h_defweight0);
+    EXPECT_EQ(shows(z.h_weight_idx), "w3");
+    EXPECT_EQ(shows(z.h_weight), "3");
+}
+
+// With control on, a force system must be chosen; with control off nothing is read at all.
+TEST_F(ZelkInputWindows, ControlWithoutForceSystemIsRefused) {
+    open_control();
+    Zelk& z = s.z;
+    click(z.h_control);
+    click(z.h_equ);
+    click(only(control_options), "DONE");
+    EXPECT_EQ(error_windows().size(), 1u);
+    EXPECT_EQ(windows_named(control_options).size(), 1u);
+    dismiss_errors();
+    type(z.h_maxF, "bad");
+    click(z.h_control);
+    click(only(control_options), "DONE");
+    EXPECT_TRUE(error_windows().empty());
+    EXPECT_EQ(z.maxF(0), 10000);
+    EXPECT_EQ(windows_named(time_history).size(), 1u);
+}
+
+// --- time history data --------------------------------------------------------------------
+
+TEST_F(ZelkInputWindows, TimeHistoryDataWindowAsLaidOut) {
+    open_time_history();
+    const Handle w = only(time_history);
+    QWidget* window = renderer.window(w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), time_history);
+    EXPECT_EQ(g.allchild(w).size(), 22u);
+    const Zelk& z = s.z;
+    EXPECT_TRUE(checked(z.h_it));
+    EXPECT_EQ(shows(z.h_iter_txt), "iterations on element stiffness, number:");
+    EXPECT_EQ(shows(z.h_iter), "1");
+    EXPECT_EQ(shows(z.h_desmm), "0.0125");
+    EXPECT_EQ(shows(z.h_dtime_txt), "discrete time step is fixed at");
+    EXPECT_EQ(shows(z.h_dtime), "0.02");
+    EXPECT_EQ(shows(z.h_numsteps), "4500");
+    EXPECT_EQ(shows(z.h_numsteps_txt), "response history time (even number)");
+    for (Handle h : {z.h_delay, z.h_delay_txt, z.h_delay_unit}) EXPECT_FALSE(visible(h));
+    const struct {
+        Handle h;
+        std::array<double, 4> points;
+    } placed[] = {{z.h_iter, {342, 242, 37, 15}}, {z.h_iter_txt, {57, 242, 275, 13.5}},
+                  {z.h_numsteps, {260, 130, 72, 15}}, {z.h_desmm_unit, {342, 222, 37, 14.25}}};
+    for (const auto& p : placed) expect_placed(p.h, p.points, 438);
+    platform::graphics::write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "zelk_time_history_data");
+}
+
+// The loads and the control chosen before decide what the window asks for.
+TEST_F(ZelkInputWindows, TimeHistorySwitchesHideAndForce) {
+    const struct {
+        const char* name;
+        bool quake;
+        bool control;
+    } cases[] = {{"earthquake, no control", true, false},
+                 {"free vibration, control", false, true},
+                 {"earthquake, control", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Handle f : g.figures()) g.close(f);
+        s.z = Zelk{};
+        open_loading();
+        Zelk& z = s.z;
+        if (!c.quake) {
+            click(z.h_quake);
+            click(z.h_freevib);
+        }
+        click(only(loading), "DONE");
+        if (c.control) click(z.h_control);
+        click(only(control_options), "DONE");
+        ASSERT_EQ(windows_named(time_history).size(), 1u);
+        for (Handle h : {z.h_delay, z.h_delay_txt, z.h_delay_unit}) EXPECT_EQ(visible(h), c.control);
+        EXPECT_EQ(shows(z.h_dtime_txt), c.quake ? "discrete time step is fixed at" : "discrete time step");
+        // A record fixes the time step whatever the box holds.
+        type(z.h_dtime, "0.5");
+        if (c.control) type(z.h_delay, "2");
+        click(only(time_history), "BACK");
+        ASSERT_TRUE(error_windows().empty());
+        EXPECT_EQ(z.dtime(0), c.quake ? 0.02 : 0.5);
+        EXPECT_EQ(z.delay(0), c.control ? 2 : 0);
+    }
+
+    // The iteration check box hides the number of iterations, which is then not read.
+    click(only(control_options), "DONE");
+    Zelk& z = s.z;
+    type(z.h_iter, "0");
+    click(z.h_it);
+    EXPECT_EQ(z.it(0), 0);
+    EXPECT_FALSE(visible(z.h_iter));
+    EXPECT_EQ(shows(z.h_iter_txt), "iterations on element stiffness");
+    expect_placed(z.h_iter_txt, {57, 242, 321.75, 13.5}, 438);
+    click(only(time_history), "BACK");
+    EXPECT_TRUE(error_windows().empty());
+    EXPECT_EQ(z.iter(0), 1);
+}
+
+// What each box accepts, with a free vibration (the time step is read) and control on (the
+// delay is read); BACK stores, and the control window's DONE returns.
+const BoxCase time_history_cases[] = {
+    {"numsteps", [](const Zelk& z) { return z.h_numsteps; }, "501", Outcome::refused, [](const Zelk& z) { return z.numsteps(0); }, 0},
+    {"numsteps", [](const Zelk& z) { return z.h_numsteps; }, "0", Outcome::refused, [](const Zelk& z) { return z.numsteps(0); }, 0},
+    {"numsteps", [](const Zelk& z) { return z.h_numsteps; }, "-2", Outcome::refused, [](const Zelk& z) { return z.numsteps(0); }, 0},
+    {"numsteps", [](const Zelk& z) { return z.h_numsteps; }, "500 2", Outcome::refused, [](const Zelk& z) { return z.numsteps(0); }, 0},
+    {"numsteps", [](const Zelk& z) { return z.h_numsteps; }, "500", Outcome::stored, [](const Zelk& z) { return z.numsteps(0); }, 500},
+    {"numsteps", [](const Zelk& z) { return z.h_numsteps; }, "500.4", Outcome::stored, [](const Zelk& z) { return z.numsteps(0); }, 500},
+    {"numsteps", [](const Zelk& z) { return z.h_numsteps; }, "2", Outcome::stored, [](const Zelk& z) { return z.numsteps(0); }, 2},
+    {"desmm", [](const Zelk& z) { return z.h_desmm; }, "-0.1", Outcome::refused, [](const Zelk& z) { return z.desmm(0); }, 0},
+    {"desmm", [](const Zelk& z) { return z.h_desmm; }, "0", Outcome::stored, [](const Zelk& z) { return z.desmm(0); }, 0},
+    {"dtime", [](const Zelk& z) { return z.h_dtime; }, "0", Outcome::refused, [](const Zelk& z) { return z.dtime(0); }, 0},
+    {"dtime", [](const Zelk& z) { return z.h_dtime; }, "0.01", Outcome::stored, [](const Zelk& z) { return z.dtime(0); }, 0.01},
+    {"delay", [](const Zelk& z) { return z.h_delay; }, "-1", Outcome::refused, [](const Zelk& z) { return z.delay(0); }, 0},
+    {"delay", [](const Zelk& z) { return z.h_delay; }, "3.4", Outcome::stored, [](const Zelk& z) { return z.delay(0); }, 3},
+    {"delay", [](const Zelk& z) { return z.h_delay; }, "0", Outcome::stored, [](const Zelk& z) { return z.delay(0); }, 0},
+    {"iter", [](const Zelk& z) { return z.h_iter; }, "0", Outcome::refused, [](const Zelk& z) { return z.iter(0); }, 0},
+    {"iter", [](const Zelk& z) { return z.h_iter; }, "1000", Outcome::refused, [](const Zelk& z) { return z.iter(0); }, 0},
+    {"iter", [](const Zelk& z) { return z.h_iter; }, "5", Outcome::stored, [](const Zelk& z) { return z.iter(0); }, 5},
+};
+
+TEST_F(ZelkInputWindows, TimeHistoryAcceptedAndRefusedEntries) {
+    open_loading();
+    Zelk& z = s.z;
+    click(z.h_quake);
+    click(z.h_freevib);
+    click(only(loading), "DONE");
+    click(z.h_control);
+    click(only(control_options), "DONE");
+    for (const BoxCase& c : time_history_cases) {
+        SCOPED_TRACE(std::string(c.box) + " \"" + c.typed + "\"");
+        const double before = c.stored(z);
+        type(c.edit(z), c.typed);
+        click(only(time_history), "BACK");
+        if (c.outcome == Outcome::stored) {
+            EXPECT_TRUE(error_windows().empty());
+            EXPECT_EQ(c.stored(z), c.expected);
+            click(only(control_options), "DONE");
+        } else {
+            EXPECT_EQ(error_windows().size(), 1u);
+            EXPECT_EQ(c.stored(z), before);
+            EXPECT_EQ(windows_named(time_history).size(), 1u);
+            dismiss_errors();
+            type(c.edit(z), platform::num2str(before));
+        }
+    }
 }
 
 // --- leaving the windows ------------------------------------------------------------------
@@ -628,6 +1349,14 @@ TEST_F(ZelkInputWindows, QuitEndsTheProgramFromEveryWindow) {
              t.open_analysis_type();
          },
          [](const Zelk& z) { return z.h_num; }},
+        {loading, [](ZelkInputWindows& t) { t.open_loading(); }, [](const Zelk& z) { return z.h_scale; }},
+        {control_options,
+         [](ZelkInputWindows& t) {
+             t.open_control();
+             t.switch_control_on();
+         },
+         [](const Zelk& z) { return z.h_maxF; }},
+        {time_history, [](ZelkInputWindows& t) { t.open_time_history(); }, [](const Zelk& z) { return z.h_numsteps; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
@@ -665,6 +1394,43 @@ TEST_F(ZelkInputWindows, BackReturnsOneWindowWithTheEntriesKept) {
     open_analysis_type();
     EXPECT_EQ(shows(z.h_num), "7");
     EXPECT_TRUE(checked(z.h_modal0));
+    EXPECT_EQ(quits, 0);
+}
+
+// BACK of each of the later windows stores its entries and returns one window; each window
+// built again shows what was entered.
+TEST_F(ZelkInputWindows, BackStepsThroughTheLoadingAndControlWindowsWithEntriesKept) {
+    open_loading();
+    Zelk& z = s.z;
+    click(z.h_periodic);
+    click(z.h_lddistr2);
+    type(z.h_Tf, "3");
+    type(z.h_scale, "0.5");
+    click(only(loading), "DONE");
+    click(z.h_control);
+    click(z.h_singl);
+    type(z.h_maxF, "777");
+    type(z.h_Esingle, "12");
+    click(only(control_options), "DONE");
+    type(z.h_numsteps, "600");
+    click(z.h_it);
+
+    click(only(time_history), "BACK");
+    EXPECT_TRUE(windows_named(time_history).empty());
+    EXPECT_EQ(z.numsteps(0), 600);
+    EXPECT_TRUE(checked(z.h_control));
+    EXPECT_TRUE(checked(z.h_singl));
+    EXPECT_EQ(shows(z.h_maxF), "777");
+    EXPECT_EQ(shows(z.h_Esingle), "12");
+    click(only(control_options), "BACK");
+    EXPECT_TRUE(windows_named(control_options).empty());
+    EXPECT_TRUE(checked(z.h_periodic));
+    EXPECT_TRUE(checked(z.h_lddistr2));
+    EXPECT_EQ(shows(z.h_Tf), "3");
+    EXPECT_EQ(shows(z.h_scale), "0.5");
+    click(only(loading), "BACK");
+    EXPECT_TRUE(windows_named(loading).empty());
+    EXPECT_EQ(windows_named(analysis_type).size(), 1u);
     EXPECT_EQ(quits, 0);
 }
 
@@ -724,6 +1490,91 @@ TEST_F(ZelkInputWindows, EigenvalueRunAndBackFromTheRunControlWindow) {
     EXPECT_EQ(z.fig_spare2(0), 0);
     EXPECT_EQ(z.fig_damper(0), 1);
     EXPECT_EQ(quits, 0);
+}
+
+// The default journey through all six input windows runs a time history with the earthquake
+// record; BACK of the run control window closes every figure and shows the time history data
+// window with the entries kept, and a second run from there works.
+TEST_F(ZelkInputWindows, TimeHistoryRunAndBackFromTheRunControlWindow) {
+    // Record 4 of the catalogue beside the program: a decaying ground motion sampled at 0.02 s.
+    arma::mat record(5000, 2);
+    for (arma::uword i = 0; i < record.n_rows; ++i) {
+        record(i, 0) = 0.02 * static_cast<double>(i);
+        record(i, 1) = std::sin(0.4 * static_cast<double>(i)) * std::exp(-0.002 * static_cast<double>(i));
+    }
+    platform::matfile::save(folder / "Mexcit2.mat", {{"Mexcit2", platform::Value(record)}});
+    open_time_history();
+    Zelk& z = s.z;
+    click(only(time_history), "DONE");
+    for (QMessageBox* box : renderer.error_boxes()) ADD_FAILURE() << box->text().toStdString();
+    const Handle control_window = only(run_control);
+    EXPECT_EQ(only(engine::listing_name), engine::listing_figure);
+    std::size_t named = 0;
+    for (Handle f : g.figures())
+        if (g.get_text(f, "Name").starts_with("FIG/ZELK:")) ++named;
+    EXPECT_EQ(named, 21u);
+
+    click(control_window, "BACK");
+    const Handle again = only(time_history);
+    EXPECT_EQ(g.figures(), std::vector<Handle>{again});
+    EXPECT_TRUE(checked(z.h_it));
+    EXPECT_EQ(shows(z.h_iter), "1");
+    EXPECT_EQ(shows(z.h_desmm), "0.0125");
+    EXPECT_EQ(shows(z.h_dtime), "0.02");
+    EXPECT_EQ(shows(z.h_numsteps), "4500");
+
+    // A shorter second run.
+    type(z.h_numsteps, "1000");
+    click(again, "DONE");
+    EXPECT_TRUE(renderer.error_boxes().empty());
+    EXPECT_EQ(z.numsteps(0), 1000);
+    EXPECT_EQ(windows_named(engine::listing_name).size(), 1u);
+    EXPECT_EQ(windows_named(run_control).size(), 1u);
+    EXPECT_EQ(quits, 0);
+}
+
+// A journey that sets a non-default case through the windows (a harmonic load on a building
+// with two dampers, control by the finite time interval equation, a shorter finer time
+// stepping) draws the figures the headless run of the same values describes.
+TEST_F(ZelkInputWindows, NonDefaultJourneyDrawsTheFiguresOfTheHeadlessRun) {
+    open_system_properties("6");
+    Zelk& z = s.z;
+    fit_dampers("2");
+    open_analysis_type();
+    click(only(analysis_type), "DONE");
+    click(z.h_quake);
+    click(z.h_periodic);
+    type(z.h_pmax, "500");
+    click(only(loading), "DONE");
+    switch_control_on();
+    click(z.h_finite);
+    click(only(control_options), "DONE");
+    type(z.h_dtime, "0.01");
+    type(z.h_numsteps, "400");
+    click(only(time_history), "DONE");
+    for (QMessageBox* box : renderer.error_boxes()) ADD_FAILURE() << box->text().toStdString();
+
+    const zelk::Zelk headless = zelk::headless_parameters(
+        {{"ndof", "6"}, {"tmdamp", "1"}, {"numtmd", "2"}, {"nodloc", "6 6"}, {"md", "1 1"}, {"kd", "1 1"},
+         {"cd", "1 1"}, {"quake", "0"}, {"periodic", "1"}, {"pmax", "500 1000"}, {"control", "1"}, {"Riccati", "0"},
+         {"dtime", "0.01"}, {"numsteps", "400"}});
+    const std::vector<engine::FigureDescription> expected =
+        engine::result_figures(engine::run(zelk::run_inputs(headless)));
+    std::size_t named = 0;
+    for (const engine::FigureDescription& f : expected) {
+        if (!f.name) continue;
+        ++named;
+        SCOPED_TRACE(*f.name);
+        const auto drawn = windows_named(*f.name);
+        ASSERT_EQ(drawn.size(), 1u);
+        // Every series drawn, compared by the sum of its points over the figure.
+        double want = 0, got = 0;
+        for (const engine::Series& series : f.series) want += arma::accu(arma::abs(series.y));
+        for (Handle line : g.findobj(drawn.front(), {{"Type", text("line")}}))
+            got += arma::accu(arma::abs(g.get_matrix(line, "YData")));
+        EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, want));
+    }
+    EXPECT_GT(named, 0u);
 }
 
 // A run that fails (here a mass row shorter than the building, as a parameter file can leave

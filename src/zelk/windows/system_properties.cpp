@@ -19,13 +19,11 @@ Control option_text(const std::string& caption, Position p) { return text_row(ca
 Control index_text(Position p) { return hidden(text_row("", p, entry_font, ui::face())); }
 
 std::vector<Control> system_properties_controls(Zelk& z) {
-    Control outer = ui::frame({20, 85, 380, 360});
-    outer.extra = {{"FontSize", platform::scalar(9)}, {"FontWeight", platform::Value(std::string("light"))}};
     Control m_next = arrow_row(">", {320.5, 280, 12, 14.25}, "zelk_gui02(12)");
     Control md_next = arrow_row(">", {320.5, 145, 12, 14.25}, "zelk_gui02(18)");
     m_next.background = md_next.background = ui::dark_face();
     return {
-        outer,
+        outer_frame({20, 85, 380, 360}),
         ui::frame({20, 20, 380, 45}),
         grey_button_row("BACK", {160, 30, 100, 25}, "zelk_gui02(1)"),
         grey_button_row("QUIT", {40, 30, 100, 25}, "zelk_gui02(2)"),
@@ -143,34 +141,14 @@ void store_damper_entry(ZelkSession& s, const char* name, Handle edit, arma::mat
         zelk_gui_error(s, 0);
         return;
     }
-    const double numtmd = scalar_of(s.z.numtmd);
-    if (index <= numtmd)
-        store_element(values, index, *v);
-    else
-        index = numtmd;
+    store_at_index(values, index, scalar_of(s.z.numtmd), *v);
 }
 
 // The number of dampers the user asks for: new dampers hang at the top storey with unit mass,
 // stiffness and damping; dampers beyond the number are dropped.
 void resize_damper_rows(Zelk& z, double numtmd) {
-    const double ndof = scalar_of(z.ndof);
-    const auto n = static_cast<arma::uword>(numtmd);
-    for (arma::uword j = z.nodloc.n_elem + 1; j <= n; ++j) {
-        store_element(z.nodloc, j, ndof);
-        store_element(z.md, j, 1);
-        store_element(z.kd, j, 1);
-        store_element(z.cd, j, 1);
-    }
-    for (arma::mat* row : {&z.nodloc, &z.md, &z.kd, &z.cd})
-        if (row->n_elem > n) *row = arma::mat(row->memptr(), 1, n);
-}
-
-// "<" (step -1) or ">" (step +1) of a display index that stays within 1..upper; false at a
-// bound, where the button only stores.
-bool step_index(double& index, int step, double upper) {
-    if (step < 0 ? !(index > 1) : !(index < upper)) return false;
-    index += step;
-    return true;
+    fit_row(z.nodloc, numtmd, scalar_of(z.ndof));
+    for (arma::mat* row : {&z.md, &z.kd, &z.cd}) fit_row(*row, numtmd, 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "ui/error_window.hpp"
 #include "platform/core/text.hpp"
+#include "zelk/parameters.hpp"
 
 #include <cmath>
 
@@ -67,6 +68,12 @@ Control check_row(Position p, const std::string& callback, const arma::mat& valu
             .extra = {{"Value", value}}};
 }
 
+Control outer_frame(Position p) {
+    Control c = ui::frame(p);
+    c.extra = {{"FontSize", platform::scalar(9)}, {"FontWeight", platform::Value(std::string("light"))}};
+    return c;
+}
+
 Control kept(Control c, double& slot) {
     c.keep = [&slot](Handle h) { slot = h; };
     return c;
@@ -81,6 +88,14 @@ std::optional<double> entry(const Graphics& g, Handle edit) {
     const std::optional<double> number = platform::single_number(g.get_text(edit, "String"));
     if (!number || !std::isfinite(*number)) return std::nullopt;
     return number;
+}
+
+std::optional<double> checked_entry(ZelkSession& s, const char* name, Handle edit, bool rounded) {
+    std::optional<double> v = entry(s.g, edit);
+    if (v && rounded) v = platform::round_half_away(*v);
+    if (v && admits(rule_of(name), *v, s.z)) return v;
+    zelk_gui_error(s, 0);
+    return std::nullopt;
 }
 
 void show(Graphics& g, Handle h, bool visible) {
@@ -115,6 +130,25 @@ void store_element(arma::mat& row, double index, double value) {
         row = std::move(grown);
     }
     row(i - 1) = value;
+}
+
+void fit_row(arma::mat& row, double count, double fill) {
+    const auto n = static_cast<arma::uword>(count);
+    for (arma::uword j = row.n_elem + 1; j <= n; ++j) store_element(row, static_cast<double>(j), fill);
+    if (row.n_elem > n) row = arma::mat(row.memptr(), 1, n);
+}
+
+void store_at_index(arma::mat& row, double& index, double count, double value) {
+    if (index <= count)
+        store_element(row, index, value);
+    else
+        index = count;
+}
+
+bool step_index(double& index, int step, double upper) {
+    if (step < 0 ? !(index > 1) : !(index < upper)) return false;
+    index += step;
+    return true;
 }
 
 std::string shown(double value) { return std::isnan(value) ? std::string() : platform::num2str(value); }

@@ -31,6 +31,8 @@ Control grey_button_row(const std::string& caption, Position p, const std::strin
 Control arrow_row(const std::string& caption, Position p, const std::string& callback);
 Control radio_row(Position p, const std::string& callback);
 Control check_row(Position p, const std::string& callback, const arma::mat& value);
+// The tall panel of the windows with many rows, which carries a small font of its own.
+Control outer_frame(Position p);
 
 // The row with its handle kept in a program-wide variable.
 Control kept(Control c, double& slot);
@@ -41,6 +43,9 @@ Control hidden(Control c);
 // The one finite number typed into an edit box; nullopt when the text is empty, not a number,
 // several numbers, or too large to be finite.
 std::optional<double> entry(const Graphics& g, Handle edit);
+// The entry of `edit` (rounded to a whole number first where `rounded`) when the rule of
+// parameter `name` admits it; otherwise the error window opens and nothing is returned.
+std::optional<double> checked_entry(ZelkSession& s, const char* name, Handle edit, bool rounded = false);
 void show(Graphics& g, Handle h, bool visible);
 void set_string(Graphics& g, Handle h, const std::string& text);
 void place(Graphics& g, Handle h, Position p);
@@ -57,6 +62,16 @@ bool equals(const arma::mat& parameter, double value);
 double element(const arma::mat& row, double index);
 // Row entry `index` (1-based) := value; a shorter row grows, with zeros in between.
 void store_element(arma::mat& row, double index, double value);
+// A row of per-item values made `count` long: items beyond its length are appended with
+// `fill`, items beyond `count` are dropped.
+void fit_row(arma::mat& row, double count, double fill);
+// The index rule of an entry shown at a display index: stored there while the index is within
+// `count`; an index left beyond a count just lowered moves to the last item and the entry is
+// dropped.
+void store_at_index(arma::mat& row, double& index, double count, double value);
+// "<" (step -1) or ">" (step +1) of a display index that stays within 1..upper; false at a
+// bound, where the button only stores.
+bool step_index(double& index, int step, double upper);
 // The text an edit box shows for a value: its short number form, or nothing for NaN.
 std::string shown(double value);
 

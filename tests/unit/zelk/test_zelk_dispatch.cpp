@@ -122,14 +122,23 @@ TEST_F(ZelkDispatch, UnknownNameFailsLoudly) {
     EXPECT_THROW(table.call("Zelk_gui01", {platform::scalar(0)}, 0), platform::UsageError);
 }
 
-TEST_F(ZelkDispatch, WindowsNotInThisBuildSaySo) {
-    for (const char* name : {"zelk_gui04", "zelk_gui05", "zelk_gui06"}) {
-        try {
-            table.call(name, {platform::scalar(0)}, 0);
-            ADD_FAILURE() << name << " ran";
-        } catch (const platform::Error& e) {
-            EXPECT_EQ(std::string(e.what()), std::string(name) + ": this window is not available in this build");
-        }
+// Every input window is in the build: its entry builds it by name, and its companions run by
+// name over the defaults without a complaint.
+TEST_F(ZelkDispatch, EveryInputWindowAnswersByName) {
+    start();
+    const struct {
+        const char* name;
+        const char* title;
+    } cases[] = {{"zelk_gui04", "ZELK: LOADING"}, {"zelk_gui05", "ZELK: CONTROL"},
+                 {"zelk_gui06", "ZELK: TIME HISTORY DATA"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.call(c.name, {platform::scalar(0)}, 0);
+        ASSERT_EQ(windows_named(c.title).size(), 1u);
+        table.call(std::string(c.name) + "disp", {}, 0);
+        table.call(std::string(c.name) + "set", {}, 0);
+        EXPECT_TRUE(error_windows().empty());
+        for (Handle f : windows_named(c.title)) g.close(f);
     }
 }
 
