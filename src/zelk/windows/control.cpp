@@ -15,11 +15,6 @@ using namespace windows;
 
 namespace {
 
-const ui::Font option_font = ui::fixedsys_font(11);
-const ui::Font entry_font{"fixedsys", 11, "light"};
-
-Control option_text(const std::string& caption, Position p) { return text_row(caption, p, option_font, ui::face()); }
-Control index_text(const std::string& caption, Position p) { return text_row(caption, p, entry_font, ui::face()); }
 Control value_edit(Position p) { return hidden(edit_row("1", p)); }
 Control valued(Control c, const arma::mat& value) {
     c.extra = {{"Value", value}};

@@ -13,11 +13,7 @@ using namespace windows;
 
 namespace {
 
-const ui::Font option_font = ui::fixedsys_font(11);
-const ui::Font entry_font{"fixedsys", 11, "light"};
-
-Control option_text(const std::string& caption, Position p) { return text_row(caption, p, option_font, ui::face()); }
-Control index_text(Position p) { return text_row("L1", p, entry_font, ui::face()); }
+Control index_text(Position p) { return windows::index_text("L1", p); }
 
 std::vector<Control> loading_controls(Zelk& z) {
     Control records = ui::list_box(platform::Value(z.EQ_string), {70, 319, 309, 62});

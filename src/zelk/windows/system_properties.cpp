@@ -12,11 +12,7 @@ using namespace windows;
 
 namespace {
 
-const ui::Font option_font = ui::fixedsys_font(11);
-const ui::Font entry_font{"fixedsys", 11, "light"};
-
-Control option_text(const std::string& caption, Position p) { return text_row(caption, p, option_font, ui::face()); }
-Control index_text(Position p) { return hidden(text_row("", p, entry_font, ui::face())); }
+Control index_text(Position p) { return hidden(windows::index_text("", p)); }
 
 std::vector<Control> system_properties_controls(Zelk& z) {
     Control m_next = arrow_row(">", {320.5, 280, 12, 14.25}, "zelk_gui02(12)");

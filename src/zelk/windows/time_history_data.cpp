@@ -11,9 +11,6 @@ using namespace windows;
 
 namespace {
 
-const ui::Font option_font = ui::fixedsys_font(11);
-
-Control option_text(const std::string& caption, Position p) { return text_row(caption, p, option_font, ui::face()); }
 Control value_edit(const arma::mat& value, Position p) { return edit_row(platform::num2str(value), p); }
 
 std::vector<Control> time_history_controls(Zelk& z) {

@@ -74,6 +74,14 @@ Control outer_frame(Position p) {
     return c;
 }
 
+Control option_text(const std::string& caption, Position p) {
+    return text_row(caption, p, ui::fixedsys_font(11), ui::face());
+}
+
+Control index_text(const std::string& caption, Position p) {
+    return text_row(caption, p, ui::Font{"fixedsys", 11, "light"}, ui::face());
+}
+
 Control kept(Control c, double& slot) {
     c.keep = [&slot](Handle h) { slot = h; };
     return c;

@@ -34,6 +34,10 @@ Control check_row(Position p, const std::string& callback, const arma::mat& valu
 // The tall panel of the windows with many rows, which carries a small font of its own.
 Control outer_frame(Position p);
 
+// A label or option caption in the fixed-pitch face on the button face colour.
+Control option_text(const std::string& caption, Position p);
+// The label naming the entry a display index shows ("m1", "L1", ...), in the edit boxes' face.
+Control index_text(const std::string& caption, Position p);
 // The row with its handle kept in a program-wide variable.
 Control kept(Control c, double& slot);
 // The row created hidden; the window's disp rules show it when it applies.
