@@ -177,9 +177,25 @@ const std::vector<Variable>& register_table() {
     return table;
 }
 
-const Variable& variable(std::string_view name) {
+namespace {
+
+const Variable* find_variable(std::string_view name) {
     for (const Variable& v : register_table())
-        if (v.name == name) return v;
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+// The variable a name=value argument sets; anything else is an unknown parameter to the user.
+const Variable& settable_variable(std::string_view name) {
+    const Variable* v = find_variable(name);
+    if (v == nullptr || !v->settable) throw platform::UsageError("unknown parameter \"" + std::string(name) + "\"");
+    return *v;
+}
+
+}  // namespace
+
+const Variable& variable(std::string_view name) {
+    if (const Variable* v = find_variable(name)) return *v;
     throw platform::UsageError("zelk_gui: no program-wide variable named \"" + std::string(name) + "\"");
 }
 
@@ -254,14 +270,11 @@ engine::RunInputs run_inputs_from_values(const std::vector<platform::Value>& val
 }
 
 void assign(Zelk& z, std::string_view name, std::string_view text) {
-    const auto& table = register_table();
-    const auto found = std::find_if(table.begin(), table.end(), [&](const Variable& v) { return v.name == name; });
-    if (found == table.end() || !found->settable)
-        throw platform::UsageError("unknown parameter \"" + std::string(name) + "\"");
+    const Variable& target = settable_variable(name);
     const arma::mat value = platform::text_to_matrix(text);
     if (value.is_empty())
         throw platform::UsageError("malformed value for " + std::string(name) + ": \"" + std::string(text) + "\"");
-    z.*std::get<arma::mat Zelk::*>(found->variable) = value;
+    z.*std::get<arma::mat Zelk::*>(target.variable) = value;
 }
 
 Zelk headless_parameters(const std::vector<std::pair<std::string, std::string>>& assignments,
@@ -269,11 +282,8 @@ Zelk headless_parameters(const std::vector<std::pair<std::string, std::string>>&
     Zelk z;
     WelcomeLocals locals;
     assign_defaults(z);
-    for (const auto& [name, text] : assignments) {
-        const auto& table = register_table();
-        if (std::none_of(table.begin(), table.end(), [&](const Variable& v) { return v.settable && v.name == name; }))
-            throw platform::UsageError("unknown parameter \"" + name + "\"");
-    }
+    // Every name is known before anything is read.
+    for (const auto& [name, text] : assignments) settable_variable(name);
     for (const auto& [name, text] : assignments)
         if (name == "ndof") assign(z, name, text);
     rebuild_derived_rows(z);
