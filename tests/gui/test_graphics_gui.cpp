@@ -367,14 +367,14 @@ TEST_F(Program, PlotsShowStylesLogAxesTicksLegendsAndGrids) {
     g.figure({{"NumberTitle", text("off")}, {"Name", text("FIG/TARSKEL: OPTION 1 - Spectral Displacement")}});
     Handle ax = g.gca();
     arma::mat period = arma::linspace<arma::rowvec>(0.1, 8.05, 160);
-    arma::mat sd = arma::join_cols(0.01 * period, 0.02 * arma::square(period));
+    arma::mat sd = arma::join_cols(0.01 * period, 0.02 * arma::square(period), arma::zeros<arma::rowvec>(160));
     sd(0, 5) = 0;  // a zero cannot be shown on a log axis
     g.loglog(ax, {{period, sd, ""}});
     grid(g, "on");
     axes_label(g, AxesLabel::x, text("Period - seconds"));
     axes_label(g, AxesLabel::y, text("Spectral Displacement - meters"));
     axes_label(g, AxesLabel::title, text("Imperial Valley 1"));
-    g.legend(ax, {"Damping Ratio = 0.02", "Damping Ratio = 0.05"}, 4);
+    g.legend(ax, {"Damping Ratio = 0.02", "Damping Ratio = 0.05", "Damping Ratio = 1"}, 4);
     g.drawnow();
 
     QCustomPlot* plot = renderer.plot(ax);
@@ -383,7 +383,13 @@ TEST_F(Program, PlotsShowStylesLogAxesTicksLegendsAndGrids) {
     EXPECT_EQ(plot->yAxis->scaleType(), QCPAxis::stLogarithmic);
     EXPECT_TRUE(plot->xAxis->grid()->visible());
     EXPECT_EQ(plot->xAxis->label(), "Period - seconds");
-    EXPECT_EQ(plot->legend->itemCount(), 2);
+    // The third curve has nothing a log axis can show, and still has its legend line.
+    ASSERT_EQ(plot->legend->itemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(plot->legend->item(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->plottable()->name(), QString("Damping Ratio = %1").arg(i == 0 ? "0.02" : i == 1 ? "0.05" : "1"));
+    }
     EXPECT_TRUE(plot->legend->visible());
     EXPECT_EQ(plot->axisRect()->insetLayout()->insetAlignment(0), Qt::AlignBottom | Qt::AlignRight);
     // The zero splits the first curve: two pieces of 5 and 154 points, none of them at 0.
@@ -394,9 +400,20 @@ TEST_F(Program, PlotsShowStylesLogAxesTicksLegendsAndGrids) {
         for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) EXPECT_GT(it->value, 0);
         ++pieces;
     }
-    EXPECT_EQ(pieces, 3);
+    EXPECT_EQ(pieces, 4) << "two pieces, one whole curve, one empty curve for the legend";
     EXPECT_DOUBLE_EQ(plot->xAxis->range().lower, 0.1);
     EXPECT_DOUBLE_EQ(plot->xAxis->range().upper, 10);
+    plot->replot();
+    EXPECT_EQ(plot->xAxis->tickVectorLabels(), QVector<QString>({"0.1", "1", "10"}));
+    // Zoomed by the user to part of a decade, the labels still read as their ticks.
+    plot->xAxis->setRange(0.25, 2.6);
+    plot->replot();
+    EXPECT_EQ(plot->xAxis->tickVector(), QVector<double>({0.5, 1, 2}));
+    EXPECT_EQ(plot->xAxis->tickVectorLabels(), QVector<QString>({"0.5", "1", "2"}));
+    plot->xAxis->setRange(0.9, 1.3);
+    plot->replot();
+    EXPECT_EQ(plot->xAxis->tickVectorLabels(),
+              QVector<QString>({"0.9", "0.95", "1", "1.05", "1.1", "1.15", "1.2", "1.25", "1.3"}));
 
     // A profile with manual ticks and styled series, on linear axes.
     g.figure();
@@ -523,3 +540,95 @@ TEST_F(Program, FigureGeometryFollowsPositionUnitsAndUserResizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of `colour` (give or take anti-aliasing) along one arm of a marker drawn at `centre`.
+int arm_pixels(const QImage& image, QPoint centre, QPoint step, int length, QColor colour) {
+    int found = 0;
+    for (int i = 2; i <= length; ++i) {
+        QPoint p = centre + step * i;
+        if (!image.rect().contains(p)) continue;
+        QColor c = image.pixelColor(p);
+        if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 120)
+            ++found;
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(Program, MarkersOnTheAxisLimitsAreDrawnWholeOverTheAxisLines) {
+    Handle fig = g.figure({{"Color", rgb(200, 200, 200)}});
+    Handle ax = g.gca();
+    // A marker-only series with points in the corners, on every edge and inside.
+    arma::mat x = {{1, 1, 4, 4, 2.5, 1, 2.5, 2.5}}, y = {{0, 1.5, 0, 1.5, 0, 0.75, 1.5, 0.75}};
+    g.plot(ax, {{x, y, "+r"}});
+    g.set(ax, "XLim", row({1, 4}));
+    g.set(ax, "YLim", row({0, 1.5}));
+    g.set(ax, "Box", text("on"));
+    g.set(g.allchild(ax).front(), "MarkerSize", platform::scalar(12));
+    g.drawnow();
+    renderer.flush();
+    QWidget* window = renderer.window(fig);
+    ASSERT_NE(window, nullptr);
+    QCustomPlot* plot = renderer.plot(ax);
+    ASSERT_NE(plot, nullptr);
+    QImage image = plot->toPixmap().toImage();
+    const int arm = 6;  // half of 12 points at 96/72 is 8 pixels; look at most of it
+    for (arma::uword i = 0; i < x.n_elem; ++i) {
+        QPoint centre(int(std::lround(plot->xAxis->coordToPixel(x(i)))), int(std::lround(plot->yAxis->coordToPixel(y(i)))));
+        for (QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+            EXPECT_GE(arm_pixels(image, centre, step, arm, QColor(255, 0, 0)), arm - 2)
+                << "point (" << x(i) << ", " << y(i) << ") arm " << step.x() << "," << step.y();
+    }
+    // A zoom that leaves a point outside the limits does not draw it over the frame.
+    plot->xAxis->setRange(1.5, 4);
+    plot->replot();
+    image = plot->toPixmap().toImage();
+    QPoint outside(int(std::lround(plot->xAxis->coordToPixel(1))), int(std::lround(plot->yAxis->coordToPixel(0.75))));
+    EXPECT_EQ(arm_pixels(image, outside, QPoint(-1, 0), 40, QColor(255, 0, 0)), 0);
+}
+
+TEST_F(Program, NearlyFlatSeriesLongTitlesAndLabelsStayReadableInTheWindow) {
+    // Three forces equal to 14 digits, in a small window with a title wider than the window.
+    Handle fig = g.figure({{"Position", row({100, 100, 300, 250})}, {"Color", rgb(200, 200, 200)}});
+    Handle ax = g.gca();
+    g.plot(ax, {{arma::mat{{1, 2, 3}}, arma::mat{{59.07510000000001, 59.07510000000003, 59.07510000000002}}, "sk"}});
+    axes_label(g, AxesLabel::y, text("maximum control force magnitude"));
+    axes_label(g, AxesLabel::title,
+               text("Modal damping ratio with and without contin. or discr. feedback - no saturation limit"));
+    g.set(g.get_number(ax, "YLabel"), "Color", row({1, 0, 0}));
+    g.set(g.get_number(ax, "Title"), "Color", row({0, 0, 1}));
+    g.drawnow();
+    renderer.flush();
+    QCustomPlot* plot = renderer.plot(ax);
+    ASSERT_NE(plot, nullptr);
+    plot->replot();
+    auto labels = plot->yAxis->tickVectorLabels();
+    ASSERT_GE(labels.size(), 2);
+    for (int i = 1; i < labels.size(); ++i) EXPECT_NE(labels[i], labels[i - 1]);
+
+    QImage image = plot->toPixmap().toImage();
+    auto extent_of = [&](QColor colour) {
+        QRect found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) < 200)
+                    found |= QRect(x, y, 1, 1);
+            }
+        return found;
+    };
+    QRect label = extent_of(QColor(255, 0, 0)), title = extent_of(QColor(0, 0, 255));
+    ASSERT_FALSE(label.isEmpty());
+    ASSERT_FALSE(title.isEmpty());
+    QRect inside = image.rect().adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(inside.contains(label)) << "the axis label reaches the window's edge";
+    EXPECT_TRUE(inside.contains(title)) << "the title reaches the window's edge";
+    EXPECT_GT(title.height(), 20) << "a title wider than the window is wrapped onto lines";
+    EXPECT_LE(title.bottom(), plot->axisRect()->top()) << "the title lies above the box";
+    EXPECT_EQ(write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "graphics_flat").size(), 1u);
+    (void)fig;
+}

@@ -2,9 +2,13 @@
 
 #include "platform/core/text.hpp"
 #include "platform/graphics/qt_style.hpp"
+#include "platform/graphics/ticks.hpp"
 
 #include <qcustomplot.h>
 
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <cmath>
 
 namespace platform::graphics {
@@ -32,6 +36,62 @@ QCPScatterStyle::ScatterShape marker_shape(const std::string& marker) {
         if (marker == name) return shape;
     return QCPScatterStyle::ssNone;
 }
+
+// The ticks and labels of an axis in automatic mode, recomputed for every range the plot
+// shows, so a zoomed axis reads as exactly as a whole one.
+class ModelTicker : public QCPAxisTicker {
+public:
+    explicit ModelTicker(bool logarithmic) : logarithmic_(logarithmic) {}
+    // About one labelled tick per `spacing` pixels of an axis `length` pixels long.
+    void fit_to(double length, double spacing) { most_ = std::clamp(int(length / spacing), 2, 8); }
+    void generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks, QVector<double>* sub_ticks,
+                  QVector<QString>* labels) override {
+        AxisTicks t = axis_ticks(range.lower, range.upper, logarithmic_, most_);
+        ticks = QVector<double>(t.major.begin(), t.major.end());
+        if (sub_ticks) *sub_ticks = QVector<double>(t.minor.begin(), t.minor.end());
+        if (labels) {
+            labels->clear();
+            for (const auto& l : tick_labels(t.major)) labels->push_back(QString::fromStdString(l));
+        }
+    }
+
+private:
+    bool logarithmic_;
+    int most_ = 8;
+};
+
+// A curve whose markers are drawn whole, over the axis lines, wherever its points lie inside
+// the limits, also on them; its line stays inside the plot box.
+class ModelCurve : public QCPCurve {
+public:
+    using QCPCurve::QCPCurve;
+
+protected:
+    QRect clipRect() const override {
+        int reach = marker_reach();
+        return QCPCurve::clipRect().adjusted(-reach, -reach, reach, reach);
+    }
+    void drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        painter->save();
+        painter->setClipRect(QCPCurve::clipRect(), Qt::IntersectClip);
+        QCPCurve::drawCurveLine(painter, lines);
+        painter->restore();
+    }
+    void drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& points,
+                         const QCPScatterStyle& style) const override {
+        const QRectF box = QRectF(keyAxis()->axisRect()->rect()).adjusted(-1, -1, 1, 1);
+        QVector<QPointF> inside;
+        for (const QPointF& p : points)
+            if (box.contains(p)) inside.push_back(p);
+        QCPCurve::drawScatterPlot(painter, inside, style);
+    }
+
+private:
+    int marker_reach() const {
+        if (scatterStyle().isNone()) return 0;
+        return int(std::ceil(scatterStyle().size() / 2 + scatterStyle().pen().widthF() + pen().widthF())) + 1;
+    }
+};
 
 // Runs of consecutive points that can be drawn: finite, and positive on a logarithmic axis.
 std::vector<std::pair<QVector<double>, QVector<double>>> drawable_runs(const arma::mat& x, const arma::mat& y,
@@ -73,19 +133,9 @@ void style_axis(const Graphics& g, Handle ax, QCPAxis* axis, const char* letter,
             if (!(log && t <= 0)) ticker->addTick(t, QString::fromStdString(platform::num2str(t)));
         axis->setTicker(ticker);
         axis->setSubTicks(false);
-    } else if (log) {
-        auto ticker = QSharedPointer<QCPAxisTickerLog>::create();
-        ticker->setLogBase(10);
-        ticker->setSubTickCount(8);
-        axis->setTicker(ticker);
-        axis->setNumberFormat("gb");
-        axis->setNumberPrecision(0);
-        axis->setSubTicks(true);
     } else {
-        axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
-        axis->setNumberFormat("gb");
-        axis->setNumberPrecision(6);
-        axis->setSubTicks(false);
+        axis->setTicker(QSharedPointer<ModelTicker>::create(log));
+        axis->setSubTicks(log);
     }
     arma::mat lim = g.get_matrix(ax, a + "Lim");
     axis->setRange(lim(0), lim(1));
@@ -139,7 +189,68 @@ void add_text(const Graphics& g, Handle t, QCustomPlot& plot) {
     item->position->setCoords(p.n_elem > 0 ? p(0) : 0, p.n_elem > 1 ? p(1) : 0);
 }
 
+// Lines of at most `width` pixels, broken at spaces (a word longer than that stands alone).
+QString wrapped(const QString& text, const QFont& font, double width) {
+    QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        QString longer = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join('\n');
+}
+
+// The room a visible axis needs beside the box for its tick labels and its label, in pixels,
+// with the label's padding as given.
+int room_needed(QCPAxis* axis, int label_padding) {
+    if (!axis->visible()) return 0;
+    QVector<double> ticks;
+    QVector<QString> labels;
+    axis->ticker()->generate(axis->range(), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+    QFontMetricsF tick_metrics(axis->tickLabelFont());
+    double across = 0;
+    for (const QString& l : labels) {
+        QRectF r = tick_metrics.boundingRect(QRectF(), Qt::AlignLeft, l);
+        across = std::max(across, axis->orientation() == Qt::Vertical ? r.width() : r.height());
+    }
+    double need = axis->tickLengthOut() + (labels.isEmpty() ? 0 : axis->tickLabelPadding() + across);
+    if (!axis->label().isEmpty()) {
+        QFontMetricsF label_metrics(axis->labelFont());
+        need += label_padding + label_metrics.boundingRect(QRectF(), Qt::AlignLeft, axis->label()).height();
+    }
+    return int(std::ceil(need)) + 2;
+}
+
 }  // namespace
+
+void fit_margins(QCustomPlot& plot) {
+    // The box keeps its tabulated place while its tick labels and labels fit beside it in the
+    // window: first the labels move closer to the tick labels, then the box gives way.
+    QMargins m = plot.property("tabulatedMargins").value<QMargins>();
+    auto fit = [](QCPAxis* axis, int& margin) {
+        constexpr int padding = 5;
+        int need = room_needed(axis, padding);
+        int squeeze = std::clamp(need - margin, 0, padding);
+        axis->setLabelPadding(padding - squeeze);
+        margin = std::max(margin, need - squeeze);
+    };
+    if (auto t = plot.xAxis->ticker().dynamicCast<ModelTicker>()) t->fit_to(plot.width() - m.left() - m.right(), 50);
+    if (auto t = plot.yAxis->ticker().dynamicCast<ModelTicker>()) t->fit_to(plot.height() - m.top() - m.bottom(), 30);
+    int left = m.left(), bottom = m.bottom();
+    fit(plot.yAxis, left);
+    fit(plot.xAxis, bottom);
+    // A title wrapped onto more lines than the space above the box holds pushes the box down.
+    int top = std::max(m.top(), plot.property("titleRoom").toInt());
+    plot.axisRect()->setMargins(QMargins(left, top, m.right(), bottom));
+}
 
 void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot, const Trails& trails) {
     plot.clearPlottables();
@@ -155,7 +266,11 @@ void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot, const Trails& tr
     rect->setAutoMargins(QCP::msNone);
     int left = int(std::lround(px[0])), bottom = int(std::lround(px[1]));
     int right = w - left - int(std::lround(px[2])), top = h - bottom - int(std::lround(px[3]));
-    rect->setMargins(QMargins(left, top, right, bottom));
+    plot.setProperty("tabulatedMargins", QVariant::fromValue(QMargins(left, top, right, bottom)));
+    if (!plot.property("fitsMargins").toBool()) {
+        plot.setProperty("fitsMargins", true);
+        QObject::connect(&plot, &QCustomPlot::beforeReplot, &plot, [p = &plot] { fit_margins(*p); });
+    }
 
     bool visible = g.is_on(ax, "Visible");
     Value color = g.get(ax, "Color");
@@ -174,6 +289,9 @@ void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot, const Trails& tr
         plot.xAxis->setLabel(QString());
         plot.yAxis->setLabel(QString());
     }
+
+    // Markers lie over the axis lines (drawn after them on their layer), under the legend.
+    QCPLayer* markers = plot.layer("axes");
 
     auto legend_lines = g.get_lines(ax, "LegendString");
     std::size_t line_index = 0;
@@ -212,12 +330,16 @@ void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot, const Trails& tr
                 ox = arma::join_cols(arma::vectorise(ox), arma::vec{ox(0)});
                 oy = arma::join_cols(arma::vectorise(oy), arma::vec{oy(0)});
             }
-            for (auto& [rx, ry] : drawable_runs(ox, oy, log_x, log_y)) {
-                auto* curve = new QCPCurve(plot.xAxis, plot.yAxis);  // the plot owns its plottables
+            auto runs = drawable_runs(ox, oy, log_x, log_y);
+            // A curve with nothing the axes can show keeps its legend line.
+            if (runs.empty() && labelled) runs.emplace_back();
+            for (auto& [rx, ry] : runs) {
+                auto* curve = new ModelCurve(plot.xAxis, plot.yAxis);  // the plot owns its plottables
                 curve->setData(rx, ry);
                 curve->setPen(pen);
                 curve->setBrush(brush);
                 curve->setScatterStyle(scatter);
+                if (!scatter.isNone()) curve->setLayer(markers);
                 if (pen.style() == Qt::NoPen) curve->setLineStyle(QCPCurve::lsNone);
                 if (labelled && my_index < legend_lines.size()) {
                     curve->setName(QString::fromStdString(legend_lines[my_index]));
@@ -244,18 +366,32 @@ void draw_axes(const Graphics& g, Handle ax, QCustomPlot& plot, const Trails& tr
         rect->insetLayout()->setInsetAlignment(0, align);
     }
 
+    int title_room = 0;
     std::string title_text = g.get_text(title, "String");
     if (!title_text.empty() && g.is_on(title, "Visible")) {
         auto* item = new QCPItemText(&plot);
-        item->setText(QString::fromStdString(title_text));
-        item->setFont(object_font(g, title));
+        QFont font = object_font(g, title);
+        // Centred over the box, moved sideways to stay in the window, and wrapped at spaces
+        // when it is wider than the window.
+        constexpr double edge = 4;
+        QString text = wrapped(QString::fromStdString(title_text), font, w - 2 * edge);
+        QRectF extent = QFontMetricsF(font).boundingRect(QRectF(), Qt::AlignLeft, text);
+        double width = extent.width();
+        title_room = int(std::ceil(extent.height())) + 4 + 2;
+        double centre = left + (w - left - right) / 2.0;
+        centre = std::clamp(centre, edge + width / 2, std::max(edge + width / 2, w - edge - width / 2));
+        item->setText(text);
+        item->setTextAlignment(Qt::AlignHCenter);
+        item->setFont(font);
         item->setColor(to_qcolor(g.get(title, "Color")));
         item->setClipToAxisRect(false);
-        item->position->setType(QCPItemPosition::ptAxisRectRatio);
-        item->position->setCoords(0.5, 0);
+        item->position->setTypeX(QCPItemPosition::ptAbsolute);
+        item->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        item->position->setCoords(centre, 0);
         item->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         item->setPadding(QMargins(0, 0, 0, 4));
     }
+    plot.setProperty("titleRoom", title_room);
     plot.replot();
 }
 

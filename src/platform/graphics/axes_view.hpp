@@ -15,6 +15,10 @@ namespace platform::graphics {
 // such an object does not erase where it was, so a bar grown in steps shows every step.
 using Trails = std::map<Handle, std::vector<std::pair<arma::mat, arma::mat>>>;
 
+// Places the plot box at its tabulated margins, moved in where its tick labels, axis labels or
+// wrapped title would otherwise leave the window. Runs before every replot, so a zoomed axis fits too.
+void fit_margins(QCustomPlot& plot);
+
 void draw_axes(const Graphics& graphics, Handle axes, QCustomPlot& plot, const Trails& trails = {});
 
 }  // namespace platform::graphics

@@ -43,9 +43,13 @@ std::array<double, 2> nice_limits(double low, double high, bool logarithmic) {
         if (a == b) b = a + 1;
         return {std::pow(10.0, a), std::pow(10.0, b)};
     }
-    if (low == high) {
-        double delta = low == 0 ? 1 : std::abs(low) * 0.1;
-        return {low - delta, high + delta};
+    // A constant series, or one whose values differ only in digits no label can show (three
+    // forces equal to 14 digits), gets a band of a tenth of its size around it.
+    double size = std::max(std::abs(low), std::abs(high));
+    if (high - low <= 1e-10 * size || low == high) {
+        double middle = low + (high - low) / 2;
+        double delta = middle == 0 ? 1 : std::abs(middle) * 0.1;
+        return nice_limits(middle - delta, middle + delta, false);
     }
     double raw = (high - low) / 10;  // at most ten steps
     double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
