@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -631,4 +632,81 @@ TEST_F(Program, NearlyFlatSeriesLongTitlesAndLabelsStayReadableInTheWindow) {
     EXPECT_LE(title.bottom(), plot->axisRect()->top()) << "the title lies above the box";
     EXPECT_EQ(write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "graphics_flat").size(), 1u);
     (void)fig;
+}
+
+TEST_F(Program, ListBoxesKeepTheirScrollPositionWhileTheUserClicks) {
+    add_entry("pick");
+    Handle fig = g.figure({{"Position", row({100, 100, 400, 300})}});
+    std::vector<std::string> rows{"Record list heading"};
+    for (int i = 1; i <= 20; ++i) rows.push_back("record " + std::to_string(i));
+    // A several-records list as the spectra program shows it, and a one-record list that
+    // opens scrolled to its selection.
+    Handle multi = g.uicontrol(fig, {{"Style", text("listbox")}, {"String", texts(rows)},
+                                     {"Min", platform::scalar(1)}, {"Max", platform::scalar(9)},
+                                     {"Value", arma::mat{{2, 3}}}, {"Units", text("points")},
+                                     {"Position", row({10, 10, 180, 100})}, {"Callback", text("pick(1)")}});
+    Handle single = g.uicontrol(fig, {{"Style", text("listbox")}, {"String", texts(rows)},
+                                      {"Value", platform::scalar(13)}, {"ListboxTop", platform::scalar(13)},
+                                      {"Units", text("points")}, {"Position", row({200, 10, 180, 100})},
+                                      {"Callback", text("pick(2)")}});
+    settle();
+    auto click_row = [](QListWidget* l, int row) {
+        QRect r = l->visualItemRect(l->item(row));
+        ASSERT_TRUE(l->viewport()->rect().contains(r.center())) << "row " << row << " is not in view";
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    auto* many = widget_of<QListWidget>(multi);
+    many->scrollToItem(many->item(13), QAbstractItemView::PositionAtTop);
+    const int scrolled = many->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    for (int row : {15, 16, 15}) {
+        click_row(many, row);
+        EXPECT_EQ(many->verticalScrollBar()->value(), scrolled) << "after a click on row " << row + 1;
+    }
+    EXPECT_TRUE(arma::approx_equal(g.get_matrix(multi, "Value"), arma::mat{{2, 3, 17}}, "absdiff", 0))
+        << "rows 16 and 17 added, row 16 clicked again and so deselected";
+    EXPECT_EQ(g.get_number(multi, "ListboxTop"), many->indexAt(QPoint(1, 1)).row() + 1)
+        << "the model reads the row the user scrolled to the top";
+    EXPECT_GT(g.get_number(multi, "ListboxTop"), 1);
+
+    auto* one = widget_of<QListWidget>(single);
+    EXPECT_EQ(one->indexAt(QPoint(2, 2)).row(), 12) << "opened with row 13 at the top";
+    one->scrollToTop();
+    click_row(one, 0);
+    EXPECT_EQ(one->verticalScrollBar()->value(), 0) << "the heading line stays in view";
+    EXPECT_EQ(g.get_number(single, "Value"), 1);
+    // The program can still scroll the list.
+    g.set(single, "ListboxTop", platform::scalar(5));
+    EXPECT_EQ(one->indexAt(QPoint(2, 2)).row(), 4);
+}
+
+TEST_F(Program, PushButtonsShowTheirCaptionWhereAlignedOnAFlatFace) {
+    Handle fig = g.figure({{"Position", row({100, 100, 400, 300})}});
+    struct Case {
+        const char* alignment;
+        double expect_centre;  // of the caption, as a fraction of the button's width
+    } cases[] = {{"left", 0.1}, {"center", 0.5}, {"right", 0.9}};
+    for (const auto& c : cases) {
+        Handle b = g.uicontrol(fig, {{"Style", text("pushbutton")}, {"String", text("QUIT")},
+                                     {"HorizontalAlignment", text(c.alignment)},
+                                     {"BackgroundColor", row({0.8, 0.9, 0.7})}, {"ForegroundColor", row({0, 0, 0})},
+                                     {"Position", row({10, 10 + 40.0 * (&c - cases), 200, 30})}});
+        settle();
+        auto* button = widget_of<QPushButton>(b);
+        QImage image = button->grab().toImage();
+        QRect caption;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = 4; x < image.width() - 4; ++x)
+                if (qGray(image.pixel(x, y)) < 90) caption |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(caption.isEmpty()) << c.alignment;
+        EXPECT_NEAR(caption.center().x() / double(image.width()), c.expect_centre, 0.1) << c.alignment;
+        // One colour over the face, top to bottom, away from the caption and the edge.
+        const QColor face(204, 230, 179);
+        for (int y : {4, image.height() / 2, image.height() - 5}) {
+            QColor seen = image.pixelColor(c.alignment == std::string("left") ? image.width() - 10 : 8, y);
+            EXPECT_LE(std::abs(seen.red() - face.red()) + std::abs(seen.green() - face.green()) +
+                          std::abs(seen.blue() - face.blue()), 3)
+                << c.alignment << " row " << y;
+        }
+    }
 }

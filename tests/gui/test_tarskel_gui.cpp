@@ -2,6 +2,7 @@
 // spectrum figures, the error window, and the progress bar as it is painted. Every window
 // and figure is written to the snapshot folder for people to look at.
 #include "tarskel_fixture.hpp"
+#include "text_fit.hpp"
 #include "platform/core/console.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
@@ -199,4 +200,34 @@ TEST_F(TarskelGui, ProgressBarIsSeenToGrow) {
     for (std::size_t i = 1; i < painted.size(); ++i) EXPECT_GT(painted[i], painted[i - 1]) << "step " << i + 1;
     EXPECT_GT(painted.front(), 0);
     EXPECT_NEAR(double(painted.back()) / painted.front(), 5.0, 1.0);
+}
+
+TEST_F(TarskelGui, EveryCaptionShowsWholeInItsBox) {
+    start();
+    settle();
+    std::vector<std::string> clipped;
+    auto check_open_windows = [&] {
+        settle();
+        for (Handle f : g.figures())
+            for (const auto& c : gui_test::captions_that_do_not_fit(renderer, g, f)) clipped.push_back(c);
+        for (Handle f : g.figures()) g.close(f);
+    };
+    check_open_windows();
+    for (const char* window : {"tarskel_gui01", "tarskel_gui02", "tarskel_gui03", "tarskel_gui04", "tarskel_gui07",
+                               "tarskel_gui08", "tarskel_gui_error"}) {
+        table.call(window, {arma::mat{0.0}}, 0);
+        check_open_windows();
+    }
+    // The scale-factor window names each record it lists: every record of the catalogue, nine
+    // at a time.
+    for (double first : {1.0, 10.0, 19.0}) {
+        s.v.EQ = arma::regspace(first, std::min(first + 8, 20.0));
+        s.v.numquakes = {double(s.v.EQ.n_elem)};
+        table.call("tarskel_gui05", {arma::mat{0.0}}, 0);
+        if (first == 1) snapshot("tarskel_13_scale_factors_nine_records");
+        check_open_windows();
+    }
+    std::string all;
+    for (const auto& c : clipped) all += c + "\n";
+    EXPECT_TRUE(clipped.empty()) << all;
 }

@@ -8,6 +8,7 @@
 #include "platform/core/text.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
+#include "text_fit.hpp"
 #include "tolerance.hpp"
 #include "zelk_fixture.hpp"
 
@@ -1601,3 +1602,30 @@ TEST_F(ZelkInputWindows, AFailedRunLeavesTheRunControlWindowUsable) {
 }
 
 }  // namespace
+
+TEST_F(ZelkInputWindows, EveryCaptionShowsWholeInItsBox) {
+    arma::mat record(50, 2);
+    record.col(0) = arma::regspace(0, 49) * 0.02;
+    record.col(1) = arma::sin(record.col(0) * 7);
+    platform::matfile::save(folder / "Mexcit2.mat", {{"Mexcit2", platform::Value(record)}});
+    start();
+    std::vector<std::string> clipped;
+    auto check_open_windows = [&] {
+        renderer.flush();
+        for (Handle f : g.figures())
+            for (const auto& c : gui_test::captions_that_do_not_fit(renderer, g, f)) clipped.push_back(c);
+    };
+    check_open_windows();
+    // Every input window with every control it can show (hidden ones are checked too), then the
+    // error window.
+    for (const char* window : {"zelk_gui02", "zelk_gui03", "zelk_gui04", "zelk_gui05", "zelk_gui06", "zelk_gui07"}) {
+        table.call(window, {one(0)}, 0);
+        check_open_windows();
+        for (Handle f : g.figures()) g.close(f);
+    }
+    table.call("zelk_gui_error", {one(0)}, 0);
+    check_open_windows();
+    std::string all;
+    for (const auto& c : clipped) all += c + "\n";
+    EXPECT_TRUE(clipped.empty()) << all;
+}

@@ -22,9 +22,18 @@ QString font_family(const std::string& name) {
 
 int font_pixels(double points) { return std::max(1, int(std::lround(points * 96.0 / 72.0))); }
 
+bool fixed_cell_font(const std::string& name) {
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return key == "fixedsys";
+}
+
 QFont object_font(const Graphics& g, Handle h) {
-    QFont font(font_family(g.get_text(h, "FontName")));
-    font.setPixelSize(font_pixels(g.get_number(h, "FontSize")));
+    const std::string name = g.get_text(h, "FontName");
+    QFont font(font_family(name));
+    // Fixedsys is a one-size screen font of 8-pixel character cells whatever size is asked for;
+    // the tabulated boxes hold their texts at that pitch.
+    font.setPixelSize(fixed_cell_font(name) ? fixed_cell_pixels : font_pixels(g.get_number(h, "FontSize")));
     std::string weight = g.get_text(h, "FontWeight");
     font.setWeight(weight == "light"  ? QFont::Light
                    : weight == "demi" ? QFont::DemiBold

@@ -20,9 +20,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::graphics {
@@ -252,6 +254,13 @@ void Renderer::connect_control(Handle h, QWidget* w) {
                 if (l->item(i)->isSelected()) rows.push_back(i + 1);
             g.user_action(h, "Value", arma::mat(arma::rowvec(rows)), true);
         });
+        // ListboxTop follows the user's scrolling, so the program reads the row at the top.
+        connect(l->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, h, &g, l] {
+            if (applying_ || !g.ishandle(h)) return;
+            QModelIndex top = l->indexAt(QPoint(1, 1));
+            if (top.isValid() && g.get_number(h, "ListboxTop") != top.row() + 1)
+                g.user_action(h, "ListboxTop", scalar(top.row() + 1), false);
+        });
     }
 }
 
@@ -308,13 +317,35 @@ void Renderer::apply_control(Handle h, std::string_view property) {
         }
         bool multiple = g.get_number(h, "Max") - g.get_number(h, "Min") > 1;
         list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
-        list->clearSelection();
-        for (int row : selected_rows(g.get_matrix(h, "Value")))
-            if (row <= list->count()) list->item(row - 1)->setSelected(true);
+        // The selection is set only where it differs, and the view scrolls only when the
+        // program moves ListboxTop or builds the list: a user's click changes neither.
+        std::vector<int> wanted = selected_rows(g.get_matrix(h, "Value"));
+        std::vector<int> shown;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->isSelected()) shown.push_back(i + 1);
+        std::erase_if(wanted, [&](int row) { return row > list->count(); });
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        if (wanted != shown) {
+            list->clearSelection();
+            for (int row : wanted) list->item(row - 1)->setSelected(true);
+        }
         int top = int(g.get_number(h, "ListboxTop"));
-        if (top >= 1 && top <= list->count()) list->scrollToItem(list->item(top - 1), QAbstractItemView::PositionAtTop);
+        bool scroll = property.empty() || property == "ListboxTop" || property == "String" || !same;
+        if (scroll && top >= 1 && top <= list->count())
+            list->scrollToItem(list->item(top - 1), QAbstractItemView::PositionAtTop);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(text);
+        // A flat face in the control's colour with a raised edge that sinks when pressed, the
+        // caption where the control's alignment puts it.
+        const std::string h_align = g.get_text(h, "HorizontalAlignment");
+        const QString align = h_align == "left" ? "left" : h_align == "right" ? "right" : "center";
+        button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; text-align: %3;"
+                                             " border: 2px outset %1; padding: 0px 1px; }"
+                                             " QPushButton:pressed { border-style: inset; }"
+                                             " QPushButton:disabled { color: %4; }")
+                                  .arg(background.name(), foreground.name(), align,
+                                       pal.color(QPalette::Disabled, QPalette::ButtonText).name()));
     } else if (auto* check = qobject_cast<QAbstractButton*>(w)) {
         check->setText(text);
         check->setChecked(g.get_number(h, "Value") == g.get_number(h, "Max"));
