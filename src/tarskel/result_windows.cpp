@@ -1,4 +1,5 @@
 // The result windows of the two options and the five figures each opens on demand.
+#include "platform/core/csv.hpp"
 #include "platform/core/text.hpp"
 #include "platform/graphics/plot_helpers.hpp"
 #include "tarskel/tarskel_gui.hpp"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <sstream>
 
 namespace tarskel {
 
@@ -118,6 +120,37 @@ void build_texts(Tarskel& v, bool first_option) {
     }
 }
 
+// The spectra a result window stands for, one row per curve and period, for "Export data as
+// CSV": the record, its scale factor and the damping ratio name each curve.
+std::string spectra_csv(const Tarskel& v, bool first_option) {
+    std::ostringstream out;
+    out << "record,scale factor,damping ratio,period (s),SD (m),SV (m/s),PSV (m/s),SA (m/s^2)\n";
+    const arma::uword curves = std::min({v.SD.n_rows, v.SV.n_rows, v.PSV.n_rows, v.SA.n_rows});
+    const arma::uword periods = std::min({v.PERIOD.n_elem, v.SD.n_cols, v.SV.n_cols, v.PSV.n_cols, v.SA.n_cols});
+    auto entry = [](const arma::mat& m, arma::uword i) { return i < m.n_elem ? m(i) : arma::datum::nan; };
+    for (arma::uword c = 0; c < curves; ++c) {
+        std::string record;
+        double scale = 0, ratio = 0;
+        if (first_option) {
+            record = v.TITLE1;
+            scale = entry(v.SCALE1, 0);
+            ratio = entry(v.damp, c);
+        } else {
+            const auto r = c < v.EQ.n_elem ? static_cast<arma::uword>(v.EQ(c)) : 0;
+            record = r < v.EQ_3.n_elem() ? v.EQ_3[r] : std::string();
+            scale = entry(v.SCALE2, c);
+            ratio = entry(v.DAMP, 0);
+        }
+        record.erase(record.find_last_not_of(' ') + 1);  // rows of a text matrix are blank-padded
+        for (arma::uword p = 0; p < periods; ++p)
+            out << platform::csv_field(record) << ',' << platform::csv_number(scale) << ','
+                << platform::csv_number(ratio) << ',' << platform::csv_number(v.PERIOD(p)) << ','
+                << platform::csv_number(v.SD(c, p)) << ',' << platform::csv_number(v.SV(c, p)) << ','
+                << platform::csv_number(v.PSV(c, p)) << ',' << platform::csv_number(v.SA(c, p)) << '\n';
+    }
+    return out.str();
+}
+
 void build_window(TarskelSession& s, const ResultOption& o) {
     auto& g = s.g;
     Properties figure_properties = layout::input_figure(o.name, s.v.mat0);
@@ -140,6 +173,7 @@ void build_window(TarskelSession& s, const ResultOption& o) {
     for (const ResultOption* each : {&option1(), &option2()})
         for (auto handle : each->handles) s.v.*handle = -1;
     build_texts(s.v, &o == &option1());
+    g.set_export_data(figure, spectra_csv(s.v, &o == &option1()));
 }
 
 // The figure number a new result figure takes: above every figure the root lists and every
@@ -164,6 +198,9 @@ void draw(TarskelSession& s, const ResultOption& o, const FigureKind& kind) {
     if (!series.empty()) {
         if (kind.logarithmic) g.loglog(axes, series);
         else g.plot(axes, series);
+    } else if (kind.logarithmic) {
+        // Nothing to draw (no record chosen): still the spectrum's logarithmic axes.
+        g.set(axes, {{"XScale", "log"s}, {"YScale", "log"s}});
     }
     platform::graphics::grid(g, "on");
     platform::graphics::axes_label(g, AxesLabel::x, std::string(kind.xlabel));

@@ -374,6 +374,13 @@ std::vector<Handle> Graphics::loglog(Handle ax, const std::vector<Series>& serie
     return lines;
 }
 
+void Graphics::set_export_data(Handle figure, std::string csv) {
+    if (type(figure) != ObjectType::figure) throw UsageError("Invalid figure handle.");
+    object(figure).export_csv = std::move(csv);
+}
+
+const std::string& Graphics::export_data(Handle figure) const { return object(figure).export_csv; }
+
 void Graphics::legend(Handle ax, const std::vector<std::string>& labels, int location) {
     if (type(ax) != ObjectType::axes) throw UsageError("A legend needs an axes handle.");
     if (location < -1 || location > 4) throw UsageError("Unknown legend location code " + std::to_string(location));

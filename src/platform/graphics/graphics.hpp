@@ -151,6 +151,11 @@ public:
     // Legend line i names the i-th line of the axes in creation order. Location codes: 1 upper
     // right, 2 upper left, 3 lower left, 4 lower right, 0 best (drawn as 1), -1 outside right.
     void legend(Handle axes, const std::vector<std::string>& labels, int location = 1);
+    // The data a figure offers for export when what it shows is not plotted in it (a result
+    // window whose figures open on demand): CSV text that "Export data as CSV" writes instead
+    // of the plotted data. Empty text takes the offer back.
+    void set_export_data(Handle figure, std::string csv);
+    const std::string& export_data(Handle figure) const;
 
     // --- properties -------------------------------------------------------------------------
     void set(Handle h, std::string_view name, Value value);
@@ -245,6 +250,7 @@ private:
         std::vector<Handle> children;          // creation order
         std::map<std::string, Value> values;   // lower-case name -> value
         std::map<std::string, Value> defaults; // "uicontrol.backgroundcolor" -> value
+        std::string export_csv;                // see set_export_data
     };
 
     Object& object(Handle h);
@@ -290,7 +296,8 @@ AxesLimits auto_limits(const Graphics& graphics, Handle axes);
 std::array<double, 2> nice_limits(double low, double high, bool logarithmic);
 
 // The plotted data of a figure as CSV text: a header line "axes,line,label,x,y", then one row
-// per point of every line of every axes, axes and lines numbered from 1 in creation order.
+// per point of every line of every axes, axes and lines numbered from 1 in creation order; or
+// the figure's export data when it offers some.
 std::string plotted_data_csv(const Graphics& graphics, Handle figure);
 
 // The canonical spelling of a property name for an object type ("backgroundcolor" ->

@@ -69,6 +69,7 @@ AxesLimits auto_limits(const Graphics& g, Handle axes) {
 }
 
 std::string plotted_data_csv(const Graphics& g, Handle figure) {
+    if (const std::string& offered = g.export_data(figure); !offered.empty()) return offered;
     std::ostringstream out;
     out << "axes,line,label,x,y\n";
     int axes_number = 0;

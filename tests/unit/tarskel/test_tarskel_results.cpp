@@ -3,6 +3,8 @@
 #include "tarskel_fixture.hpp"
 #include "tolerance.hpp"
 
+#include <sstream>
+
 using namespace tarskel;
 
 using namespace std::string_literals;
@@ -377,7 +379,13 @@ TEST_F(TarskelResults, NoRecordSelectedStillGivesEveryFigure) {
                                "Spectral Velocity", "Spectral Acceleration"}) {
         press(button);
         EXPECT_TRUE(lines_of(current()).empty()) << button;
+        // The spectra keep their logarithmic axes with nothing on them.
+        const std::string scale = button == "Ground Acceleration Time History"s ? "linear" : "log";
+        EXPECT_EQ(g.get_text(axes_of(current()), "XScale"), scale) << button;
+        EXPECT_EQ(g.get_text(axes_of(current()), "YScale"), scale) << button;
     }
+    EXPECT_EQ(platform::graphics::plotted_data_csv(g, *window(kOption2Name)),
+              "record,scale factor,damping ratio,period (s),SD (m),SV (m/s),PSV (m/s),SA (m/s^2)\n");
     EXPECT_EQ(g.figures().size(), 6u);
     EXPECT_EQ(console.text().find("Error"), std::string::npos) << console.text();
 }
@@ -392,4 +400,44 @@ TEST_F(TarskelResults, BackLeavesTheFiguresOpenAndQuitEnds) {
     press("DONE");
     press_in(*window(kOption1Name), "QUIT");
     EXPECT_EQ(quits, 1);
+}
+
+// "Export data as CSV" of a result window writes the spectra it stands for, one row per curve
+// and period, each curve named by its record, scale factor and damping ratio.
+TEST_F(TarskelResults, ResultWindowsExportTheirSpectraAsCsv) {
+    write_records();
+    for (int option : {1, 2}) {
+        if (option == 1) run_option1();
+        else run_option2();
+        const Handle w = *window(option == 1 ? kOption1Name : kOption2Name);
+        std::istringstream csv(platform::graphics::plotted_data_csv(g, w));
+        std::string line;
+        std::getline(csv, line);
+        EXPECT_EQ(line, "record,scale factor,damping ratio,period (s),SD (m),SV (m/s),PSV (m/s),SA (m/s^2)");
+        std::vector<std::string> rows;
+        while (std::getline(csv, line)) rows.push_back(line);
+        const arma::uword curves = s.v.SD.n_rows, periods = s.v.PERIOD.n_elem;
+        ASSERT_GE(curves, 2u) << option;
+        ASSERT_EQ(periods, 160u);
+        ASSERT_EQ(rows.size(), curves * periods) << option;
+        // The last period of the second curve, value by value.
+        std::istringstream fields(rows[2 * periods - 1]);
+        std::vector<std::string> f;
+        for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+        ASSERT_EQ(f.size(), 8u) << rows[2 * periods - 1];
+        if (option == 1) {
+            EXPECT_EQ(f[0], "Imperial Valley 1");
+            EXPECT_DOUBLE_EQ(std::stod(f[2]), s.v.damp(1));
+        } else {
+            EXPECT_EQ(f[0], "Northridge 1");
+            EXPECT_DOUBLE_EQ(std::stod(f[1]), s.v.SCALE2(1));
+            EXPECT_DOUBLE_EQ(std::stod(f[2]), s.v.DAMP(0));
+        }
+        EXPECT_DOUBLE_EQ(std::stod(f[3]), s.v.PERIOD(periods - 1));
+        EXPECT_DOUBLE_EQ(std::stod(f[4]), s.v.SD(1, periods - 1));
+        EXPECT_DOUBLE_EQ(std::stod(f[5]), s.v.SV(1, periods - 1));
+        EXPECT_DOUBLE_EQ(std::stod(f[6]), s.v.PSV(1, periods - 1));
+        EXPECT_DOUBLE_EQ(std::stod(f[7]), s.v.SA(1, periods - 1));
+        g.close_all();
+    }
 }
