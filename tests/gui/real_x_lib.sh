@@ -40,6 +40,14 @@ click_control() {
   sleep 0.3
 }
 
+# Clicks at pixel (x, y) from the top left of window $1 (menu and tool bars included).
+click_pixel() {
+  xdotool windowraise "$1"
+  sleep 0.1
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.3
+}
+
 # Replaces the text of the edit box at [x y w h] points.
 type_into() {
   local id=$1 text=$6

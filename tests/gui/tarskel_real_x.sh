@@ -53,6 +53,15 @@ welcome=$(wait_window "TARSKEL: Welcome")
 click_control "$welcome" 40 40 340 30                         # OPTION 2
 first=$(wait_window "$option2")
 shot "$first" 08_option2_damping_records
+# The record list: heading on row 1, 16 pixels a row from 90 pixels down; records 1, 5 and 10
+# are chosen. Add record 2, drop record 5, scroll two notches (six rows) and drop record 10:
+# the view must stay where the user left it between the clicks.
+click_pixel "$first" 150 $((90 + 16 * 2 + 8))                 # row 3: record 2
+click_pixel "$first" 150 $((90 + 16 * 5 + 8))                 # row 6: record 5
+xdotool mousemove --window "$first" 150 150 click 5 click 5
+sleep 0.3
+click_pixel "$first" 150 $((90 + 16 * 4 + 8))                 # row 11, fifth in view: record 10
+shot "$first" 08b_option2_two_records_chosen
 click_control "$first" 280 30 100 25                          # DONE
 wait_gone "$first"
 scales=$(wait_window "$option2" "$first")
@@ -63,6 +72,16 @@ shot "$results" 10_option2_results
 click_control "$results" 40 170 340 24                        # Pseudo Spectral Velocity
 psv=$(wait_window "FIG/TARSKEL: OPTION 2 - Pseudo Spectral Velocity")
 shot "$psv" 11_option2_pseudo_spectral_velocity
+# Zoom (tool bar) and drag over periods 0.25 to 2.6 s: the box spans 73 to 507 pixels across
+# 0.1 to 10 s, below a menu and tool bar.
+click_pixel "$psv" 257 33
+xdotool mousemove --window "$psv" 160 95 mousedown 1
+sleep 0.2
+xdotool mousemove --window "$psv" 270 250
+sleep 0.2
+xdotool mousemove --window "$psv" 380 405 mouseup 1
+sleep 0.4
+shot "$psv" 11b_option2_pseudo_spectral_velocity_zoomed
 click_control "$results" 40 238 340 24                        # Ground Acceleration Time History
 acc=$(wait_window "FIG/TARSKEL: OPTION 2 - Acceleration Time History")
 shot "$acc" 12_option2_acceleration

@@ -5,7 +5,7 @@
 # shows the analysis type window again. Then the default journey on through the loading,
 # control and time history data windows to a time history run with its 21 named figures; BACK
 # of the run control window shows the time history data window again, and a second run from
-# there works. Writes a screenshot of every window it passes into OUT_DIR.
+# there works; then a run with the control force system on. Writes a screenshot of every window it passes into OUT_DIR.
 #
 #   xvfb-run -a -s "-screen 0 1280x1024x24" tests/gui/zelk_real_x.sh build/bin build/snapshots/zelk_real_x
 set -euo pipefail
@@ -89,6 +89,27 @@ shown=$(for id in $(xdotool search --onlyvisible --name "." 2>/dev/null); do xdo
 click_control "$history" 280 30 100 25                        # DONE: a second run
 control=$(wait_window "ZELK: GUI CONTROL")
 listing=$(wait_window "LISTING OF FIGURES")
+click_control "$control" 90 20 90 25                          # BACK
+wait_gone "$control"
+history=$(wait_window "ZELK: TIME HISTORY DATA")
+# With the control force system on: the closed-loop modes and the control forces.
+click_control "$history" 160 30 100 25                        # BACK: the control window
+wait_gone "$history"
+control_options=$(wait_window "ZELK: CONTROL")
+click_control "$control_options" 40 387 17.25 13.5            # control force system on
+click_control "$control_options" 280 30 100 25                # DONE
+wait_gone "$control_options"
+history=$(wait_window "ZELK: TIME HISTORY DATA")
+click_control "$history" 280 30 100 25                        # DONE: a run with control
+control=$(wait_window "ZELK: GUI CONTROL")
+listing=$(wait_window "LISTING OF FIGURES")
+shot "$listing" 17_listing_with_control
+modes=$(wait_window "FIG/ZELK:Modal damping ratio with and without contin. or discr. feedback - no saturation limit")
+shot "$modes" 18_closed_loop_modal_damping
+forces=$(wait_window "FIG/ZELK:Maximum value of the control forces")
+shot "$forces" 19_maximum_control_forces
+participation=$(wait_window "FIG/ZELK:Modal participation factor for seismic excitation")
+shot "$participation" 20_participation_factors
 click_control "$control" 90 20 90 25                          # BACK
 wait_gone "$control"
 history=$(wait_window "ZELK: TIME HISTORY DATA")
