@@ -71,7 +71,7 @@ Record read_record(const platform::TextCell& eq_data, int record_number, double 
     record.variable = variable_name(record.file_name);
     record.short_name = eq_data(row, col::short_name);
 
-    const std::filesystem::path path = platform::beside_program(record.file_name);
+    const std::filesystem::path path = platform::record_file(record.file_name);
     if (!std::filesystem::is_regular_file(path))
         throw platform::NumericError("The earthquake record file " + in_quotes(record.file_name) +
                                      " was not found beside the program (" + path.string() + ").");

@@ -1,5 +1,6 @@
 #include "platform/core/paths.hpp"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace platform {
@@ -10,7 +11,32 @@ std::filesystem::path& override_dir() {
     return dir;
 }
 
+std::filesystem::path& override_records_dir() {
+    static std::filesystem::path dir;
+    return dir;
+}
+
 }  // namespace
+
+std::filesystem::path user_records_dir() {
+    if (!override_records_dir().empty()) return override_records_dir();
+    if (!override_dir().empty()) return {};
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/') return std::filesystem::path(data) / "zelkarion" / "records";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::filesystem::path(home) / ".local" / "share" / "zelkarion" / "records";
+    return {};
+}
+
+std::filesystem::path record_file(std::string_view name) {
+    const std::filesystem::path user = user_records_dir();
+    if (!user.empty()) {
+        std::error_code ec;
+        std::filesystem::path mine = user / std::filesystem::path(name);
+        if (std::filesystem::exists(mine, ec)) return mine;
+    }
+    return beside_program(name);
+}
 
 std::filesystem::path program_dir() {
     if (!override_dir().empty()) return override_dir();
@@ -27,5 +53,11 @@ ProgramDirOverride::ProgramDirOverride(std::filesystem::path dir) : previous_(ov
 }
 
 ProgramDirOverride::~ProgramDirOverride() { override_dir() = previous_; }
+
+UserRecordsDirOverride::UserRecordsDirOverride(std::filesystem::path dir) : previous_(override_records_dir()) {
+    override_records_dir() = std::move(dir);
+}
+
+UserRecordsDirOverride::~UserRecordsDirOverride() { override_records_dir() = previous_; }
 
 }  // namespace platform

@@ -12,6 +12,14 @@ std::filesystem::path program_dir();
 // program_dir() / name.
 std::filesystem::path beside_program(std::string_view name);
 
+// The user's own records folder, where imported records go: $XDG_DATA_HOME/zelkarion/records
+// (~/.local/share/zelkarion/records when unset). Empty while program_dir() is overridden, so
+// that tests see only their fixtures, unless a UserRecordsDirOverride names one.
+std::filesystem::path user_records_dir();
+
+// A record file: the user's records folder when it holds `name`, else beside the program.
+std::filesystem::path record_file(std::string_view name);
+
 // Overrides program_dir() for the lifetime of the object (tests point it at fixtures).
 class ProgramDirOverride {
 public:
@@ -19,6 +27,18 @@ public:
     ~ProgramDirOverride();
     ProgramDirOverride(const ProgramDirOverride&) = delete;
     ProgramDirOverride& operator=(const ProgramDirOverride&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Overrides user_records_dir() for the lifetime of the object.
+class UserRecordsDirOverride {
+public:
+    explicit UserRecordsDirOverride(std::filesystem::path dir);
+    ~UserRecordsDirOverride();
+    UserRecordsDirOverride(const UserRecordsDirOverride&) = delete;
+    UserRecordsDirOverride& operator=(const UserRecordsDirOverride&) = delete;
 
 private:
     std::filesystem::path previous_;

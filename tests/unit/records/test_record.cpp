@@ -186,3 +186,25 @@ TEST(RecordReader, ANumberOfPointsThatIsNoCountIsRefused) {
 }
 
 }  // namespace
+
+// A record the user imported into their own records folder is read before the one beside the
+// program; the others still come from beside the program.
+TEST(RecordFiles, TheUsersRecordsFolderComesFirst) {
+    FixtureFolder beside;
+    auto save = [](const std::filesystem::path& file, const std::string& name, double value) {
+        arma::mat m = {{0, value}, {0.02, value}, {0.04, value}};
+        platform::matfile::save(file, {{name, platform::Value(m)}});
+    };
+    save(beside.file("Impval1.mat"), "Impval1", 1);
+    save(beside.file("Impval2.mat"), "Impval2", 2);
+    const auto mine = beside.file("user_records");
+    std::filesystem::create_directories(mine);
+    save(mine / "Impval1.mat", "Impval1", 10);
+    platform::ConsoleCapture console;
+    const auto table = records::eq_data_tarskel();
+    EXPECT_EQ(records::read_record(table, 1, 1, RecordLength::file).acceleration(0), 1)
+        << "no user folder while the program folder is a test's";
+    platform::UserRecordsDirOverride user(mine);
+    EXPECT_EQ(records::read_record(table, 1, 1, RecordLength::file).acceleration(0), 10);
+    EXPECT_EQ(records::read_record(table, 2, 1, RecordLength::file).acceleration(0), 2);
+}
