@@ -1,16 +1,24 @@
 #include "platform/core/matfile.hpp"
 
+#include "platform/core/child_process.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/matfile_check.hpp"
+#include "platform/core/memory.hpp"
+#include "platform/core/paths.hpp"
 
 #include <H5Epublic.h>
+#include <H5public.h>
+#include <fcntl.h>
 #include <matio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,18 +49,34 @@ void silence_libraries() {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
 }
 
+// The whole file, opened so that what is not a regular file is refused at once: a named pipe
+// would block the open, a directory reads as an endless file.
 std::vector<unsigned char> read_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw NumericError("MAT-file " + quoted(file) + " cannot be opened.");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw NumericError("MAT-file " + quoted(file) + " cannot be opened: " + std::strerror(errno) + ".");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw NumericError("MAT-file " + quoted(file) + " cannot be read.");
+    if (!S_ISREG(info.st_mode))
+        throw NumericError("MAT-file " + quoted(file) + " is " + irregular_file_kind(file).value_or("not a regular file") +
+                           ", not a data file.");
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > memory_limit())
+        throw NumericError("MAT-file " + quoted(file) + " is too large to be read: it holds " +
+                           memory_text(static_cast<double>(size)) + ", more than the " +
+                           memory_text(static_cast<double>(memory_limit())) + " of memory.");
     // One bulk read: record files are read on every run.
-    std::vector<unsigned char> bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in) throw NumericError("MAT-file " + quoted(file) + " cannot be read.");
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (in.gcount() != size) throw NumericError("MAT-file " + quoted(file) + " cannot be read.");
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw NumericError("MAT-file " + quoted(file) + " cannot be read.");
+        done += static_cast<std::size_t>(n);
+    }
     return bytes;
 }
 
@@ -288,17 +312,9 @@ enum mat_ft library_version(detail::Layout layout) {
     }
 }
 
-// Every variable of an existing file. Throws NumericError naming the file when it cannot be
-// opened or is damaged; nothing is returned from a damaged file.
-std::vector<Entry> read_checked_entries(const std::filesystem::path& file) {
-    const std::vector<unsigned char> bytes = read_bytes(file);
-    detail::CheckedLayout layout;
-    try {
-        layout = detail::check_layout(bytes);
-    } catch (const NumericError& e) {
-        damaged(file, e.what());
-    }
-
+// Every variable the reader library finds in a file whose layout has been checked. Throws
+// NumericError naming the file when the library cannot open or walk it.
+std::vector<Entry> library_entries(const std::filesystem::path& file, detail::CheckedLayout layout) {
     silence_libraries();
     FilePtr mat(Mat_Open(file.string().c_str(), MAT_ACC_RDONLY));
     if (!mat) damaged(file, "its container cannot be opened");
@@ -326,11 +342,226 @@ std::vector<Entry> read_checked_entries(const std::filesystem::path& file) {
     return entries;
 }
 
+[[noreturn]] void too_large(const std::filesystem::path& file) {
+    throw NumericError("MAT-file " + quoted(file) + " is too large to be read.");
+}
+
+// ---- entries across a pipe: what a reader process found, as bytes ----
+
+// Kinds of an entry on the wire.
+enum class Wire : unsigned char { refusal, real, complex, text, cell };
+// What a reader process sends first: the list of entries, or why there is none.
+enum class Reply : unsigned char { entries, damaged, out_of_memory };
+
+class WireWriter {
+public:
+    template <class Tag>
+    void byte(Tag tag) {
+        out_ += static_cast<char>(tag);
+    }
+    void count(std::uint64_t n) { out_.append(reinterpret_cast<const char*>(&n), sizeof n); }
+    void text(const std::string& t) {
+        count(t.size());
+        out_ += t;
+    }
+    void doubles(const double* values, std::size_t n) {
+        if (n > 0) out_.append(reinterpret_cast<const char*>(values), n * sizeof(double));
+    }
+    std::string take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+// Reads what WireWriter wrote; anything that does not fit the bytes present throws.
+class WireReader {
+public:
+    explicit WireReader(const std::string& in) : in_(in) {}
+    template <class Tag>
+    Tag byte() {
+        return static_cast<Tag>(*take(1));
+    }
+    std::uint64_t count() {
+        std::uint64_t n = 0;
+        std::memcpy(&n, take(sizeof n), sizeof n);
+        return n;
+    }
+    std::string text() {
+        const std::uint64_t n = count();
+        return std::string(take(n), n);
+    }
+    // rows-by-cols doubles, `parts` times over.
+    void dimensions(std::uint64_t& rows, std::uint64_t& cols, std::uint64_t parts) {
+        rows = count();
+        cols = count();
+        if (cols != 0 && rows > left() / sizeof(double) / parts / cols) throw std::length_error("wire");
+    }
+    void doubles(double* out, std::size_t n) {
+        if (n > 0) std::memcpy(out, take(n * sizeof(double)), n * sizeof(double));  // an empty matrix has no storage
+    }
+    bool done() const { return at_ == in_.size(); }
+
+private:
+    std::size_t left() const { return in_.size() - at_; }
+    const char* take(std::uint64_t n) {
+        if (n > left()) throw std::length_error("wire");
+        const char* p = in_.data() + at_;
+        at_ += n;
+        return p;
+    }
+    const std::string& in_;
+    std::size_t at_ = 0;
+};
+
+std::string encode(const std::vector<Entry>& entries) {
+    WireWriter w;
+    w.byte(Reply::entries);
+    w.count(entries.size());
+    for (const Entry& e : entries) {
+        w.text(e.name);
+        if (!e.value) {
+            w.byte(Wire::refusal);
+            w.text(e.refusal);
+        } else if (const auto* real = std::get_if<arma::mat>(&*e.value)) {
+            w.byte(Wire::real);
+            w.count(real->n_rows);
+            w.count(real->n_cols);
+            w.doubles(real->memptr(), real->n_elem);
+        } else if (const auto* complex = std::get_if<arma::cx_mat>(&*e.value)) {
+            w.byte(Wire::complex);
+            w.count(complex->n_rows);
+            w.count(complex->n_cols);
+            const arma::mat re = arma::real(*complex), im = arma::imag(*complex);
+            w.doubles(re.memptr(), re.n_elem);
+            w.doubles(im.memptr(), im.n_elem);
+        } else if (const auto* text = std::get_if<std::string>(&*e.value)) {
+            w.byte(Wire::text);
+            w.text(*text);
+        } else {
+            const auto& cell = std::get<TextCell>(*e.value);
+            w.byte(Wire::cell);
+            w.count(cell.n_rows);
+            w.count(cell.n_cols);
+            for (const std::string& t : cell.items) w.text(t);
+        }
+    }
+    return w.take();
+}
+
+// The entries after the reply tag.
+std::vector<Entry> decode(WireReader& all, std::size_t size) {
+    const std::uint64_t count = all.count();
+    if (count > size) throw std::length_error("wire");
+    std::vector<Entry> entries;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Entry e{all.text(), std::nullopt, {}};
+        std::uint64_t rows = 0, cols = 0;
+        switch (all.byte<Wire>()) {
+            case Wire::refusal: e.refusal = all.text(); break;
+            case Wire::real: {
+                all.dimensions(rows, cols, 1);
+                arma::mat m(rows, cols);
+                all.doubles(m.memptr(), m.n_elem);
+                e.value = std::move(m);
+                break;
+            }
+            case Wire::complex: {
+                all.dimensions(rows, cols, 2);
+                arma::mat re(rows, cols), im(rows, cols);
+                all.doubles(re.memptr(), re.n_elem);
+                all.doubles(im.memptr(), im.n_elem);
+                e.value = arma::cx_mat(re, im);
+                break;
+            }
+            case Wire::text: e.value = all.text(); break;
+            case Wire::cell: {
+                rows = all.count();
+                cols = all.count();
+                // Every text takes at least its length word.
+                if (cols != 0 && rows > size / 8 / cols) throw std::length_error("wire");
+                TextCell cell(rows, cols);
+                for (std::string& t : cell.items) t = all.text();
+                e.value = std::move(cell);
+                break;
+            }
+            default: throw std::length_error("wire");
+        }
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+// Version 7.3 files are read by the HDF5 library, which a damaged file can crash, keep busy
+// or make allocate without bound whatever is checked before; so the library reads them in a
+// process of its own, with a memory ceiling and a time limit sized by the file, and sends the
+// variables back. Its memory allows for data stored compressed (deflate expands at most about
+// 1032 times) and the copies made on the way.
+std::vector<Entry> hdf5_entries(const std::filesystem::path& file, std::size_t file_size) {
+    // Started here, the library starts once per program instead of once per reader process.
+    silence_libraries();
+    H5open();
+    const double size = static_cast<double>(file_size);
+    ChildLimits limits;
+    limits.memory_bytes = static_cast<std::uint64_t>(
+        std::min(static_cast<double>(memory_limit()), 256e6 + 4.0 * 1032 * size));
+    limits.output_bytes = limits.memory_bytes;
+    limits.time = std::chrono::milliseconds(5000 + static_cast<long long>(size / 20e3));  // 5 s, and 1 s per 20 MB
+    const ChildOutcome outcome = run_in_child(
+        [&] {
+            WireWriter failure;
+            try {
+                return encode(library_entries(file, {detail::Layout::hdf5, 0}));
+            } catch (const NumericError& e) {
+                failure.byte(Reply::damaged);
+                failure.text(e.what());
+            } catch (const std::bad_alloc&) {
+                failure.byte(Reply::out_of_memory);
+            }
+            return failure.take();
+        },
+        limits);
+    if (!outcome.output) damaged(file, "its reader process " + outcome.failure);
+    try {
+        WireReader reply(*outcome.output);
+        switch (reply.byte<Reply>()) {
+            case Reply::entries: {
+                std::vector<Entry> entries = decode(reply, outcome.output->size());
+                if (!reply.done()) break;
+                return entries;
+            }
+            case Reply::damaged: throw NumericError(reply.text());
+            case Reply::out_of_memory: too_large(file);
+        }
+    } catch (const std::length_error&) {
+    }
+    damaged(file, "its reader process sent an incomplete list of variables");
+}
+
+// Every variable of an existing file. Throws NumericError naming the file when it cannot be
+// opened, is damaged or holds what is not read here; nothing is returned from such a file.
+std::vector<Entry> read_checked_entries(const std::filesystem::path& file) {
+    std::vector<unsigned char> bytes = read_bytes(file);
+    detail::CheckedLayout layout;
+    try {
+        layout = detail::check_layout(bytes);
+    } catch (const detail::Unreadable& e) {
+        throw NumericError("MAT-file " + quoted(file) + " cannot be read: " + e.what() + ".");
+    } catch (const NumericError& e) {
+        damaged(file, e.what());
+    }
+    if (layout.layout == detail::Layout::hdf5) {
+        const std::size_t size = bytes.size();
+        std::vector<unsigned char>().swap(bytes);  // the reader process reads the file itself
+        return hdf5_entries(file, size);
+    }
+    return library_entries(file, layout);
+}
+
 std::vector<Entry> read_entries(const std::filesystem::path& file) {
     try {
         return read_checked_entries(file);
     } catch (const std::bad_alloc&) {
-        throw NumericError("MAT-file " + quoted(file) + " is too large to be read.");
+        too_large(file);
     }
 }
 

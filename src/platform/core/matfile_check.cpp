@@ -1,6 +1,8 @@
 #include "platform/core/matfile_check.hpp"
 
 #include "platform/core/errors.hpp"
+#include "platform/core/memory.hpp"
+#include "platform/core/text.hpp"
 
 #include <zlib.h>
 
@@ -255,6 +257,9 @@ std::vector<unsigned char> inflate_array(std::span<const unsigned char> compress
     const std::uint64_t total = 8 + std::uint64_t{tag_view.u32(4)};
     if (total > max_inflate_ratio * compressed.size() + 64 || total > std::numeric_limits<uInt>::max())
         damaged("a compressed variable declares more data than it can hold");
+    if (total > memory_limit())
+        throw Unreadable("a compressed variable unpacks to " + memory_text(static_cast<double>(total)) +
+                         ", more than the " + memory_text(static_cast<double>(memory_limit())) + " of memory");
 
     std::vector<unsigned char> out(static_cast<std::size_t>(total));
     std::memcpy(out.data(), tag, sizeof tag);
@@ -338,6 +343,12 @@ CheckedLayout check_v4(std::span<const unsigned char> bytes) {
         std::size_t left = bytes.size() - at - v4_header_size;
         if (name_length < 1 || static_cast<std::size_t>(name_length) > left) damaged(which + "'s name is cut short");
         if (bytes[at + v4_header_size + name_length - 1] != 0) damaged(which + "'s name is malformed");
+        // The reader library sizes a sparse matrix by its largest index, not by the bytes
+        // present: a few bytes can ask for gigabytes. The programs read no sparse data.
+        if (type % 10 == 2) {
+            const char* name = reinterpret_cast<const char*>(bytes.data() + at + v4_header_size);
+            throw Unreadable("variable \"" + excerpt(name, 63) + "\" is a sparse matrix, which is not read");
+        }
         left -= static_cast<std::size_t>(name_length);
         const std::uint64_t per_value = v4_value_size(type) * (imaginary ? 2 : 1);
         const std::uint64_t values = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);

@@ -5,10 +5,19 @@
 // This check walks every element of a level-5 or version-4 file and proves that each
 // declared size, dimension and count fits the bytes actually present, so the library only
 // ever sees files whose layout is sound. It interprets nothing beyond sizes and kinds.
+#include "platform/core/errors.hpp"
+
 #include <cstddef>
 #include <span>
 
 namespace platform::matfile::detail {
+
+// A file whose layout is sound but which holds what is not read here: a version-4 sparse
+// matrix, a variable that cannot fit in memory. Not damage, so reported in other words.
+class Unreadable : public NumericError {
+public:
+    using NumericError::NumericError;
+};
 
 enum class Layout { level5, hdf5, v4 };
 
@@ -20,7 +29,8 @@ struct CheckedLayout {
 };
 
 // Throws platform::NumericError with a short lower-case description of the first fault
-// ("the file ends inside variable 2", ...) when the bytes cannot be a whole MAT-file.
+// ("the file ends inside variable 2", ...) when the bytes cannot be a whole MAT-file, and
+// Unreadable, described alike, when they are a whole file that holds what is not read here.
 CheckedLayout check_layout(std::span<const unsigned char> bytes);
 
 }  // namespace platform::matfile::detail

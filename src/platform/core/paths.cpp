@@ -48,6 +48,22 @@ std::filesystem::path program_dir() {
 
 std::filesystem::path beside_program(std::string_view name) { return program_dir() / std::filesystem::path(name); }
 
+std::optional<std::string> irregular_file_kind(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    switch (fs::status(path, ec).type()) {
+        case fs::file_type::regular:
+        case fs::file_type::not_found:
+        case fs::file_type::none: return std::nullopt;
+        case fs::file_type::directory: return "a directory";
+        case fs::file_type::fifo: return "a named pipe";
+        case fs::file_type::socket: return "a socket";
+        case fs::file_type::character: return "a character device";
+        case fs::file_type::block: return "a block device";
+        default: return "not a regular file";
+    }
+}
+
 ProgramDirOverride::ProgramDirOverride(std::filesystem::path dir) : previous_(override_dir()) {
     override_dir() = std::move(dir);
 }

@@ -2,6 +2,8 @@
 // Files that ship "beside the program" are looked up in the folder of the running
 // executable, so the programs work from any working directory.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -19,6 +21,11 @@ std::filesystem::path user_records_dir();
 
 // A record file: the user's records folder when it holds `name`, else beside the program.
 std::filesystem::path record_file(std::string_view name);
+
+// What an existing path is when it is not a regular file (symbolic links followed): "a
+// directory", "a named pipe", "a socket", "a character device", "a block device" or "not a
+// regular file". Nothing for a regular file and for a path that does not exist.
+std::optional<std::string> irregular_file_kind(const std::filesystem::path& path);
 
 // Overrides program_dir() for the lifetime of the object (tests point it at fixtures).
 class ProgramDirOverride {

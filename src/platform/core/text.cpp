@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -182,6 +183,16 @@ std::string trim_trailing_blanks(std::string_view text) {
     std::size_t end = text.find_last_not_of(" \t\n\r\f\v");
     if (end == std::string_view::npos) return std::string();
     return std::string(text.substr(0, end + 1));
+}
+
+std::string excerpt(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    std::size_t cut = limit;
+    // Back up to the first byte of a UTF-8 sequence.
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    while (cut > 0 && continuation(text[cut])) --cut;
+    const auto characters = std::count_if(text.begin(), text.end(), [&](char c) { return !continuation(c); });
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(characters) + " characters)";
 }
 
 }  // namespace platform

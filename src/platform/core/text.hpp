@@ -60,4 +60,9 @@ bool istrue(const arma::mat& values);
 // Text with trailing blanks removed (how texts are joined when they are concatenated).
 std::string trim_trailing_blanks(std::string_view text);
 
+// A text a user gave, as a message repeats it: whole when it has at most `limit` bytes,
+// otherwise its first bytes up to that limit followed by "... (N characters)", never cutting
+// a UTF-8 character in two.
+std::string excerpt(std::string_view text, std::size_t limit = 60);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/matfile.hpp"
+#include "deflated_matfile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <zlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -147,23 +148,6 @@ Named held_by(Fixture fixture, const Named& variables) {
     return held;
 }
 
-// Each top-level variable of a little-endian level-5 file, deflated into its own element.
-std::vector<unsigned char> deflate_variables(const std::vector<unsigned char>& plain) {
-    std::vector<unsigned char> out(plain.begin(), plain.begin() + 128);
-    for (std::size_t at = 128; at + 8 <= plain.size();) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, plain.data() + at + 4, 4);
-        uLongf packed_size = compressBound(8 + size);
-        std::vector<unsigned char> packed(packed_size);
-        EXPECT_EQ(compress2(packed.data(), &packed_size, plain.data() + at, 8 + size, 6), Z_OK);
-        const std::uint32_t tag[2] = {15, static_cast<std::uint32_t>(packed_size)};
-        out.insert(out.end(), reinterpret_cast<const unsigned char*>(tag), reinterpret_cast<const unsigned char*>(tag) + 8);
-        out.insert(out.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed_size));
-        at += 8 + size;
-    }
-    return out;
-}
-
 void write_fixture(const fs::path& file, const Named& variables, Fixture fixture) {
     using platform::matfile::save;
     switch (fixture) {
@@ -172,7 +156,7 @@ void write_fixture(const fs::path& file, const Named& variables, Fixture fixture
         case Fixture::v4: save(file, variables, Format::v4); break;
         case Fixture::level5_deflated:
             save(file, variables, Format::level5);
-            write_bytes(file, deflate_variables(file_bytes(file)));
+            write_bytes(file, testing_support::deflate_variables(file_bytes(file)));
     }
 }
 
@@ -429,6 +413,44 @@ TEST(MatfileRead, MissingDamagedAndUnrepresentableFilesGiveNumericErrors) {
     }
 }
 
+// What is not a regular file is refused at once (a named pipe would block the open, a
+// directory reads as endless), and so is a version-4 sparse matrix, which the reader library
+// would size by its indices: this one, 70 bytes long, asks for a 10^9-by-10^9 matrix.
+TEST(MatfileRead, NonRegularFilesAndVersion4SparseMatricesAreRefusedBeforeReading) {
+    TempDir dir;
+    fs::create_directory(dir / "folder.mat");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mat").c_str(), 0644), 0);
+    std::vector<unsigned char> sparse(76);
+    const std::int32_t header[5] = {2, 2, 3, 0, 2};  // sparse doubles, 2 rows of [i j value], name "S"
+    const double entries[6] = {1e9, 1, 1e9, 1, 1, 2.5};
+    std::memcpy(sparse.data(), header, sizeof header);
+    std::memcpy(sparse.data() + 20, "S", 2);
+    std::memcpy(sparse.data() + 22, entries, sizeof entries);
+    sparse.resize(22 + sizeof entries);
+    write_bytes(dir / "sparse.mat", sparse);
+    const std::pair<const char*, std::string> cases[] = {
+        {"folder.mat", "MAT-file \"" + (dir / "folder.mat").string() + "\" is a directory, not a data file."},
+        {"pipe.mat", "MAT-file \"" + (dir / "pipe.mat").string() + "\" is a named pipe, not a data file."},
+        {"sparse.mat", "MAT-file \"" + (dir / "sparse.mat").string() +
+                           "\" cannot be read: variable \"S\" is a sparse matrix, which is not read."},
+    };
+    for (const auto& [name, message] : cases) {
+        try {
+            platform::matfile::load_struct(dir / name);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const platform::NumericError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        arma::mat ndof = one(7);
+        platform::ConsoleCapture console;
+        const auto report = platform::matfile::load_conditional(dir / name, {{"ndof", &ndof}});
+        EXPECT_TRUE(report.file_found) << name;
+        EXPECT_EQ(report.error, message);
+        EXPECT_EQ(console.text(), message);
+        EXPECT_EQ(ndof(0), 7.0);
+    }
+}
+
 // ---- the conditional load ----
 
 TEST(ConditionalLoad, AssignsWhatFitsRefusesWhatDoesNotAndKeepsTheRest) {
@@ -615,6 +637,35 @@ TEST_P(Damage, SeededBitFlipsNeverCrash) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Damage, ::testing::Values(Fixture::level5, Fixture::level5_deflated, Fixture::v4),
                          [](const auto& info) { return std::string(fixture_name(info.param)); });
+
+// Damage inside the HDF5 container that crashes its library: the reader's own process ends,
+// the program reports a damaged file and goes on; the file once repaired reads again.
+TEST(DamageHdf5, ACorruptedBTreeIsReportedAsDamage) {
+    TempDir dir;
+    arma::mat record(40, 2);
+    for (arma::uword i = 0; i < record.n_elem; ++i) record(i) = 0.25 * static_cast<double>(i);
+    platform::matfile::save(dir / "Impval1.mat", {{"Impval1", record}}, Format::hdf5);
+    const auto whole = file_bytes(dir / "Impval1.mat");
+    auto damaged = whole;
+    const auto tree = std::search(damaged.begin(), damaged.end(), std::begin("TREE"), std::end("TREE") - 1);
+    ASSERT_NE(tree, damaged.end());
+    std::fill(tree + 32, tree + 40, 0xff);
+    write_bytes(dir / "Impval1.mat", damaged);
+    try {
+        platform::matfile::load_struct(dir / "Impval1.mat");
+        ADD_FAILURE() << "the damaged file loaded";
+    } catch (const platform::NumericError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("MAT-file \"" + (dir / "Impval1.mat").string() +
+                                                  "\" is damaged and cannot be read: ",
+                                              0),
+                  0u)
+            << e.what();
+    }
+    write_bytes(dir / "Impval1.mat", whole);
+    const auto loaded = platform::matfile::load_struct(dir / "Impval1.mat");
+    ASSERT_EQ(loaded.items.size(), 1u);
+    EXPECT_TRUE(same_value(loaded.items[0].second, record));
+}
 
 TEST(DamageHdf5, CutFilesAreRefused) {
     TempDir dir;

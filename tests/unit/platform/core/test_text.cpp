@@ -1,4 +1,6 @@
+#include "platform/core/csv.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/memory.hpp"
 #include "platform/core/text.hpp"
 #include "tolerance.hpp"
 
@@ -134,6 +136,43 @@ TEST(CountOf, EachWayOfCounting) {
         EXPECT_EQ(platform::count_of(c.value, Counting::down), c.down) << c.value;
         EXPECT_EQ(platform::count_of(c.value, Counting::exact), c.exact) << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A value a user gave is repeated whole when short, otherwise cut without splitting a
+// character and with its length named.
+TEST(Excerpt, LongTextsAreCutAtACharacter) {
+    EXPECT_EQ(platform::excerpt("ndof=20"), "ndof=20");
+    EXPECT_EQ(platform::excerpt(std::string(60, 'a')), std::string(60, 'a'));
+    EXPECT_EQ(platform::excerpt(std::string(131072, '7')), std::string(60, '7') + "... (131072 characters)");
+    // "é" is two bytes: a cut after 5 bytes keeps "abcd" and counts 6 characters.
+    EXPECT_EQ(platform::excerpt("abcd\xc3\xa9" "f", 5), "abcd... (6 characters)");
+}
+
+TEST(MemoryText, ThreeSignificantDigitsInDecimalUnits) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0 bytes"},           {999, "999 bytes"},     {1000, "1.00 kB"},      {4096, "4.10 kB"},
+        {80e6, "80.0 MB"},        {999.6e6, "1.00 GB"},   {8e9, "8.00 GB"},       {5.44e14, "544 TB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(platform::memory_text(bytes), text) << bytes;
+    EXPECT_GT(platform::memory_limit(), 0u);
+}
+
+// The last flush of a file is checked like every other write, and special values are spelt
+// as spreadsheets read them.
+TEST(CsvFile, AFailedLastFlushIsAnErrorAndSpecialValuesAreSpelt) {
+    try {
+        platform::write_text_file("/dev/full", "1,2\n");
+        ADD_FAILURE() << "a write to a full device succeeded";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write /dev/full");
+    }
+    EXPECT_EQ(platform::csv_number(std::numeric_limits<double>::quiet_NaN()), "NaN");
+    EXPECT_EQ(platform::csv_number(-HUGE_VAL), "-Inf");
+    EXPECT_EQ(platform::csv_number(0.1), "0.1");
 }
 
 }  // namespace
