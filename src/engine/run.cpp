@@ -3,6 +3,7 @@
 #include "engine/control.hpp"
 #include "engine/model.hpp"
 #include "engine/response.hpp"
+#include "engine/run_memory.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
@@ -130,6 +131,7 @@ RunResult run(const RunInputs& given, const RecordSource& records) {
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");
 
+    check_run_memory(given);
     RunInputs in = normalise(given);
     RunResult r;
     const arma::uword ns = count_of(in.ndof, "ndof");
@@ -161,6 +163,11 @@ RunResult run(const RunInputs& given, const RecordSource& records) {
         // A file shorter than the catalogue says is used as far as it goes.
         const double points =
             static_cast<double>(std::min<arma::uword>(record.points, record.acceleration.n_elem));
+        // Two steps of the response need three samples of the record.
+        if (points < 3)
+            throw platform::NumericError("The earthquake record file \"" + record.file_name + "\" holds " +
+                                         (points == 1 ? std::string("1 sample") : platform::num2str(points) + " samples") +
+                                         "; a run needs at least 3.");
         motion = ground(record.acceleration, points, record_time_step);
         in.numsteps = capped_steps(in.numsteps, points);
         r.t_rec = std::move(record.time);

@@ -7,6 +7,7 @@
 #include "platform/core/paths.hpp"
 #include "platform/core/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,23 @@ const arma::mat& record_matrix(const platform::matfile::Variables& variables, co
     return *matrix;
 }
 
+// Every time and acceleration of the record is a finite number: a NaN or an infinity would
+// run through the integration and every spectrum computed from it.
+void check_samples(const arma::mat& samples, const std::string& file_name, const std::string& variable) {
+    static constexpr const char* column_names[] = {"time", "acceleration"};
+    for (arma::uword column = 0; column < 2; ++column) {
+        const arma::vec values = samples.col(column);
+        const auto bad = std::find_if(values.begin(), values.end(), [](double x) { return !std::isfinite(x); });
+        if (bad == values.end()) continue;
+        const auto row = static_cast<arma::uword>(bad - values.begin());
+        throw platform::NumericError("The earthquake record file " + in_quotes(file_name) + " holds a sample that is " +
+                                     (std::isnan(*bad) ? "not a number" : "infinite") + ": row " +
+                                     std::to_string(row + 1) + ", column " + std::to_string(column + 1) + " (" +
+                                     column_names[column] + ") of " + in_quotes(variable) + " is " +
+                                     platform::num2str(*bad) + ".");
+    }
+}
+
 arma::uword catalogue_points(const std::string& text, int record_number, const std::string& file_name) {
     const arma::mat n = platform::str2num(text);
     if (n.n_elem != 1 || !(n(0) >= 1) || n(0) != std::floor(n(0)) || !std::isfinite(n(0)))
@@ -72,11 +90,15 @@ Record read_record(const platform::TextCell& eq_data, int record_number, double 
     record.short_name = eq_data(row, col::short_name);
 
     const std::filesystem::path path = platform::record_file(record.file_name);
+    if (const auto kind = platform::irregular_file_kind(path))
+        throw platform::NumericError("The earthquake record file " + in_quotes(record.file_name) + " (" + path.string() +
+                                     ") is " + *kind + ", not a data file.");
     if (!std::filesystem::is_regular_file(path))
         throw platform::NumericError("The earthquake record file " + in_quotes(record.file_name) +
                                      " was not found beside the program (" + path.string() + ").");
     const platform::matfile::Variables variables = platform::matfile::load_struct(path);
     const arma::mat& samples = record_matrix(variables, record.file_name, record.variable);
+    check_samples(samples, record.file_name, record.variable);
 
     record.time = samples.col(0);
     record.acceleration = scale * samples.col(1);

@@ -34,10 +34,11 @@ struct Record {
 // warning says so. With RecordLength::file it is the file's row count.
 //
 // Failures: a record number outside the table, or a table row without the needed columns,
-// throws platform::UsageError. A missing or damaged file, a file without the variable named
-// after it, a variable that is not a real matrix of at least one row and two columns, and a
-// Number of Points that is not a positive whole number throw platform::NumericError naming
-// the file.
+// throws platform::UsageError. A missing or damaged file, a path that is not a regular file
+// (a directory, a named pipe), a file without the variable named after it, a variable that is
+// not a real matrix of at least one row and two columns, a time or acceleration sample that
+// is NaN or infinite (named by row and column), and a Number of Points that is not a
+// positive whole number throw platform::NumericError naming the file.
 Record read_record(const platform::TextCell& eq_data, int record_number, double scale,
                    RecordLength length = RecordLength::catalogue);
 

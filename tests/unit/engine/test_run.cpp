@@ -2,7 +2,9 @@
 // handling, formulations and the stiffness iteration.
 #include "engine/figures.hpp"
 #include "engine/run.hpp"
+#include "engine/run_memory.hpp"
 #include "platform/core/console.hpp"
+#include "platform/core/errors.hpp"
 #include "zelk/parameters.hpp"
 #include "tolerance.hpp"
 
@@ -278,3 +280,35 @@ TEST(Run, RiccatiControlDampsTheWeightedModesWithinTheForceLimit) {
         }
     }
 }
+
+namespace {
+
+// The memory a run needs grows with the steps it takes, which a record caps; a run that
+// cannot fit is refused at its entry, before anything is allocated, naming numsteps.
+TEST(RunMemory, GrowsWithTheStepsARunTakesAndRefusesWhatCannotFit) {
+    RunInputs in = defaults(20);  // modal, 4 modes, record 4 (5000 points), no control
+    const double per_step = (2 * 4 + 145) * 8.0;
+    in.numsteps = 1e9;
+    EXPECT_EQ(run_memory_need(in), 4999 * per_step);  // capped at 4998 steps by the record
+    in.quake = 0;
+    in.freevib = 1;
+    EXPECT_EQ(run_memory_need(in), (1e9 + 1) * per_step);
+    in.control = 1;  // three force pairs, 30 values a step each
+    EXPECT_EQ(run_memory_need(in), (1e9 + 1) * (per_step + 3 * 30 * 8.0));
+    in.freevib = 0;
+    EXPECT_EQ(run_memory_need(in), 0.0);  // no load, no history
+
+    in.freevib = 1;
+    in.numsteps = 1e15;
+    platform::ConsoleCapture console;
+    try {
+        run(in, fixed_record(arma::vec(10, arma::fill::zeros), 10));
+        ADD_FAILURE() << "a run of 10^15 steps started";
+    } catch (const platform::NumericError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("numsteps = 1000000000000000: a run of 1000000000000000 time steps needs about ", 0),
+                  0u)
+            << e.what();
+    }
+}
+
+}  // namespace

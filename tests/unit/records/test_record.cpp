@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -149,6 +152,36 @@ TEST(RecordReader, FailuresNameTheFile) {
         ASSERT_FALSE(message.empty()) << c.name << ": no numeric error";
         for (const char* part : c.says) EXPECT_NE(message.find(part), std::string::npos) << c.name << ": " << message;
     }
+}
+
+// A sample that is not a finite number is refused by its row and column; what is not a file
+// at all is named for what it is.
+TEST(RecordReader, SamplesThatAreNoFiniteNumberAndPathsThatAreNoFileAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::tuple<arma::uword, arma::uword, double, std::string> cases[] = {
+        {16, 1, nan, "a sample that is not a number: row 17, column 2 (acceleration) of \"Mexcit2\" is NaN."},
+        {4999, 1, -inf, "a sample that is infinite: row 5000, column 2 (acceleration) of \"Mexcit2\" is -Inf."},
+        {0, 0, inf, "a sample that is infinite: row 1, column 1 (time) of \"Mexcit2\" is Inf."},
+    };
+    for (const auto& [row, column, value, says] : cases) {
+        FixtureFolder folder;
+        arma::mat record = samples(5000, 3);
+        record(row, column) = value;
+        write_record(folder, "Mexcit2.mat", "Mexcit2", record);
+        EXPECT_EQ(error_message<platform::NumericError>([] { records::read_record(records::eq_data_zelk(), 4, 1); }),
+                  "The earthquake record file \"Mexcit2.mat\" holds " + says);
+    }
+    // The columns the programs do not read may hold anything.
+    FixtureFolder folder;
+    arma::mat record = samples(5000, 3);
+    record(3, 2) = nan;
+    write_record(folder, "Mexcit2.mat", "Mexcit2", record);
+    EXPECT_EQ(records::read_record(records::eq_data_zelk(), 4, 1).points, 5000u);
+
+    std::filesystem::create_directory(folder.file("Kobe.mat"));
+    EXPECT_EQ(error_message<platform::NumericError>([] { records::read_record(records::eq_data_zelk(), 19, 1); }),
+              "The earthquake record file \"Kobe.mat\" (" + folder.file("Kobe.mat").string() +
+                  ") is a directory, not a data file.");
 }
 
 TEST(RecordReader, ADamagedFileIsANumericErrorNamingIt) {
