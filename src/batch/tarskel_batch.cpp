@@ -5,6 +5,7 @@
 #include "platform/core/csv.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
+#include "tarskel/entries.hpp"
 #include "tarskel/state.hpp"
 
 #include <nlohmann/json.hpp>
@@ -39,77 +40,94 @@ const std::vector<std::string>& parameter_names() {
     return names;
 }
 
-// The parameters given, by name.
-using Given = std::map<std::string, arma::mat>;
+// A parameter as given: its numbers and the text they were read from.
+struct GivenValue {
+    arma::mat value;
+    std::string text;
+};
+using Given = std::map<std::string, GivenValue>;
 
-Given given_parameters(const CommandLine& line) {
+// What each parameter must be, as the option windows admit it; `records` is the last record
+// number the catalogue offers.
+std::string expectation(const std::string& name, double records) {
+    const std::string record_numbers = "record numbers from 1 to " + platform::num2str(records);
+    if (name == "RECORD") return "RECORD must be one of the " + record_numbers;
+    if (name == "SCALE1") return "SCALE1 must be one finite number";
+    if (name == "numdamp") return "numdamp must be a whole number from 1 to 9";
+    if (name == "damp") return "damp must hold 1 to 9 damping ratios from 0 to 1";
+    if (name == "EQ") return "EQ must hold 1 to 9 " + record_numbers;
+    if (name == "SCALE2") return "SCALE2 must hold one finite scale factor per record of EQ";
+    if (name == "DAMP") return "DAMP must be one damping ratio from 0 to 1";
+    if (name == "numquakes") return "numquakes must equal the number of records in EQ";
+    return "option must be 1 or 2";
+}
+
+// A value the option windows refuse, in the words of their error window.
+[[noreturn]] void refuse(const Given& given, const std::string& name, double records) {
+    const GivenValue& v = given.at(name);
+    throw BadArguments(name + "=" + platform::excerpt(v.text) + ": " + platform::invalid_entry_message + " (" +
+                       expectation(name, records) + ").");
+}
+
+Given given_parameters(const CommandLine& line, double records) {
     Given values;
     for (const auto& [name, text] : line.assignments) {
         if (std::find(parameter_names().begin(), parameter_names().end(), name) == parameter_names().end()) {
             std::string list;
             for (const auto& n : parameter_names()) list += (list.empty() ? "" : ", ") + n;
-            throw BadArguments("unknown parameter \"" + name + "\" (names are case-sensitive: " + list + ").");
+            throw BadArguments("unknown parameter \"" + platform::excerpt(name) + "\" (names are case-sensitive: " +
+                               list + ").");
         }
         if (values.count(name)) throw BadArguments(name + " is given twice.");
-        arma::mat value = platform::text_to_matrix(text);
-        if (value.is_empty() || !value.is_finite())
-            throw BadArguments(name + "=" + text + " is not a number or a list of numbers.");
-        values[name] = std::move(value);
+        values[name] = {platform::text_to_matrix(text), text};
+        if (values[name].value.is_empty() || !values[name].value.is_finite()) refuse(values, name, records);
     }
     return values;
 }
 
-double one_number(const Given& given, const std::string& name) {
-    if (auto x = platform::held_number(given.at(name))) return *x;
-    throw BadArguments(name + " must be a single number.");
-}
-
-bool whole(double x) { return x == std::floor(x); }
-
-void check_record_numbers(const arma::mat& records, const std::string& name) {
-    for (double r : records)
-        if (!whole(r) || r < 1 || r > 21) throw BadArguments(name + " must hold record numbers 1 to 21.");
-}
-
-void check_ratios(const arma::mat& ratios, const std::string& name) {
-    for (double z : ratios)
-        if (!(z >= 0 && z <= 1)) throw BadArguments(name + " must hold damping ratios from 0 to 1.");
-}
-
 // Applies the command line to the defaults, with the checks of the option windows.
 void apply_parameters(const Given& line, Tarskel& t) {
-    if (!line.count("option")) throw BadArguments("option=1 or option=2 must be given.");
-    const double option = one_number(line, "option");
-    if (option != 1 && option != 2) throw BadArguments("option must be 1 or 2.");
-    t.option = {option};
+    const double records = static_cast<double>(t.EQ_data.n_rows) - 1;
     auto given = [&](const char* name) { return line.count(name) > 0; };
+    auto value = [&](const char* name) -> const arma::mat& { return line.at(name).value; };
+    // The one number of a parameter the windows read from a single box.
+    auto one = [&](const char* name) {
+        if (value(name).n_elem != 1) refuse(line, name, records);
+        return value(name)(0);
+    };
+
+    if (!given("option")) throw BadArguments("option=1 or option=2 must be given.");
+    const double option = one("option");
+    if (option != 1 && option != 2) refuse(line, "option", records);
+    t.option = {option};
 
     if (given("RECORD")) {
-        const double r = one_number(line, "RECORD");
-        check_record_numbers(arma::mat{r}, "RECORD");
-        t.RECORD = {r};
+        if (!is_record(one("RECORD"), t.EQ_data)) refuse(line, "RECORD", records);
+        t.RECORD = {one("RECORD")};
     }
-    if (given("SCALE1")) t.SCALE1 = {one_number(line, "SCALE1")};
+    if (given("SCALE1")) t.SCALE1 = {one("SCALE1")};
     if (given("damp")) {
-        const arma::mat& d = line.at("damp");
-        check_ratios(d, "damp");
+        const arma::mat& d = value("damp");
+        if (static_cast<double>(d.n_elem) > max_damping_ratios) refuse(line, "damp", records);
+        for (double z : d)
+            if (!damping_ratio(z)) refuse(line, "damp", records);
         t.damp = arma::mat(arma::vectorise(d).t());
         t.numdamp = {static_cast<double>(d.n_elem)};
     }
     if (given("numdamp")) {
-        const double n = one_number(line, "numdamp");
-        if (!whole(n) || n < 1 || n > 9) throw BadArguments("numdamp must be a whole number from 1 to 9.");
-        if (given("damp") && n != t.damp.n_elem)
+        const auto n = damping_ratio_count(one("numdamp"));
+        if (!n) refuse(line, "numdamp", records);
+        if (given("damp") && *n != t.damp.n_elem)
             throw BadArguments("numdamp must equal the number of ratios in damp.");
-        t.numdamp = {n};
-        t.damp.resize(1, static_cast<arma::uword>(n));  // as the window does: new ratios start at 0
+        t.numdamp = {*n};
+        t.damp.resize(1, static_cast<arma::uword>(*n));  // as the window does: new ratios start at 0
     }
-    if (t.numdamp(0) > 9) throw BadArguments("damp must hold 1 to 9 damping ratios.");
 
     if (given("EQ")) {
-        const arma::mat& e = line.at("EQ");
-        check_record_numbers(e, "EQ");
-        if (e.n_elem > 9) throw BadArguments("EQ must hold 1 to 9 record numbers.");
+        const arma::mat& e = value("EQ");
+        if (static_cast<double>(e.n_elem) > max_records) refuse(line, "EQ", records);
+        for (double r : e)
+            if (!is_record(r, t.EQ_data)) refuse(line, "EQ", records);
         t.EQ = arma::mat(arma::vectorise(e).t());
         t.numquakes = {static_cast<double>(e.n_elem)};
         if (!given("SCALE2")) {
@@ -120,16 +138,14 @@ void apply_parameters(const Given& line, Tarskel& t) {
         }
     }
     if (given("SCALE2")) {
-        const arma::mat& s = line.at("SCALE2");
-        if (s.n_elem != t.EQ.n_elem) throw BadArguments("SCALE2 must hold one scale factor per record of EQ.");
-        t.SCALE2 = arma::mat(arma::vectorise(s).t());
+        if (value("SCALE2").n_elem != t.EQ.n_elem) refuse(line, "SCALE2", records);
+        t.SCALE2 = arma::mat(arma::vectorise(value("SCALE2")).t());
     }
-    if (given("numquakes") && one_number(line, "numquakes") != t.EQ.n_elem)
-        throw BadArguments("numquakes must equal the number of records in EQ.");
+    if (given("numquakes") && one("numquakes") != t.EQ.n_elem) refuse(line, "numquakes", records);
     if (given("DAMP")) {
-        const double z = one_number(line, "DAMP");
-        check_ratios(arma::mat{z}, "DAMP");
-        t.DAMP = {z};
+        const auto z = damping_ratio(one("DAMP"));
+        if (!z) refuse(line, "DAMP", records);
+        t.DAMP = {*z};
     }
 }
 
@@ -153,7 +169,6 @@ std::vector<Quantity> quantities(const Tarskel& t) {
 }
 
 void write_csv(const std::filesystem::path& dir, const Tarskel& t) {
-    std::filesystem::create_directories(dir);
     for (const Quantity& q : quantities(t)) {
         std::ostringstream os;
         for (arma::uword r = 0; r < q.value->n_rows; ++r) {
@@ -171,15 +186,18 @@ int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, 
     CommandLine line;
     try {
         line = read_command_line(words, {.folder_options = {"--csv"}});
-        if (line.help) {
-            out << kUsage << '\n';
-            return status_ok;
-        }
+        if (line.help) return write_output(out, kUsage) ? status_ok : status_failed;
         assign_defaults(t);
-        apply_parameters(given_parameters(line), t);
+        apply_parameters(given_parameters(line, static_cast<double>(t.EQ_data.n_rows) - 1), t);
     } catch (const BadArguments& bad) {
         err << "tarskel_batch: " << bad.what() << '\n' << kUsage << '\n';
         return status_bad_arguments;
+    } catch (const std::bad_alloc&) {
+        err << "tarskel_batch: there is not enough memory to read the arguments.\n";
+        return status_failed;
+    } catch (const std::exception& e) {
+        err << "tarskel_batch: " << e.what() << '\n';
+        return status_failed;
     }
 
     // Warnings of the record reader must not mix with the JSON on standard output.
@@ -187,20 +205,28 @@ int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, 
     auto forward_console = [&] {
         for (const auto& l : console.lines()) err << l << '\n';
     };
+    const auto csv = line.folders.find("--csv");
+    std::string json;
     try {
+        if (csv != line.folders.end()) prepare_output_folder(csv->second, "--csv");
         store_results(t, compute(t));
-        if (line.folders.count("--csv")) write_csv(line.folders.at("--csv"), t);
+        if (csv != line.folders.end()) write_csv(csv->second, t);
+        Json result = Json::object();
+        for (const Quantity& q : quantities(t)) result[q.name] = q.flat ? json_numbers<Json>(*q.value) : rows(*q.value);
+        json = result.dump();
+    } catch (const std::bad_alloc&) {
+        forward_console();
+        err << "tarskel_batch: there is not enough memory for the computation.\n";
+        return status_failed;
     } catch (const std::exception& e) {
         forward_console();
         err << "tarskel_batch: " << e.what() << '\n';
         return status_failed;
     }
     forward_console();
-
-    Json result = Json::object();
-    for (const Quantity& q : quantities(t)) result[q.name] = q.flat ? json_numbers<Json>(*q.value) : rows(*q.value);
-    out << result.dump() << '\n';
-    return out ? status_ok : status_failed;
+    if (write_output(out, json)) return status_ok;
+    err << "tarskel_batch: the JSON cannot be written to standard output.\n";
+    return status_failed;
 }
 
 }  // namespace batch

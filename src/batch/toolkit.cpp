@@ -1,8 +1,13 @@
 #include "batch/toolkit.hpp"
 
 #include "platform/core/errors.hpp"
+#include "platform/core/text.hpp"
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
+#include <system_error>
 
 namespace batch {
 namespace {
@@ -44,7 +49,7 @@ CommandLine read_command_line(const std::vector<std::string>& words, const Comma
         if (w.rfind("--", 0) == 0) {
             const std::string option = w.substr(0, w.find('='));
             if (std::find(form.folder_options.begin(), form.folder_options.end(), option) == form.folder_options.end())
-                throw platform::UsageError("unknown option \"" + w + "\".");
+                throw platform::UsageError("unknown option \"" + platform::excerpt(w) + "\".");
             std::string folder;
             if (option.size() < w.size()) folder = w.substr(option.size() + 1);
             else if (i + 1 < words.size()) folder = words[++i];
@@ -60,11 +65,31 @@ CommandLine read_command_line(const std::vector<std::string>& words, const Comma
     }
     for (const std::string& item : items_of(items)) {
         const auto eq = item.find('=');
-        if (eq == std::string::npos) throw platform::UsageError("\"" + item + "\" is not of the form NAME=VALUE.");
-        if (eq == 0) throw platform::UsageError("\"" + item + "\" names no parameter.");
+        if (eq == std::string::npos)
+            throw platform::UsageError("\"" + platform::excerpt(item) + "\" is not of the form NAME=VALUE.");
+        if (eq == 0) throw platform::UsageError("\"" + platform::excerpt(item) + "\" names no parameter.");
         line.assignments.emplace_back(item.substr(0, eq), item.substr(eq + 1));
     }
     return line;
+}
+
+void prepare_output_folder(const std::filesystem::path& folder, const std::string& option) {
+    namespace fs = std::filesystem;
+    const std::string named = "cannot write into the " + option + " folder \"" + platform::excerpt(folder.string()) + "\": ";
+    std::error_code created, looked;
+    fs::create_directories(folder, created);
+    if (!fs::is_directory(folder, looked)) {
+        if (fs::exists(folder, looked)) throw platform::Error(named + "it is not a folder.");
+        throw platform::Error(named + (created ? created.message() : std::string("it cannot be created")) + ".");
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw platform::Error(named + std::error_code(errno, std::generic_category()).message() + ".");
+}
+
+bool write_output(std::ostream& out, const std::string& text) {
+    out << text << '\n';
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 }  // namespace batch

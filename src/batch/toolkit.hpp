@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,8 +38,18 @@ struct CommandLineForm {
 // Reads the words after the program name. Items are split at blanks outside brackets, so a
 // bracketed list reads the same whether the shell passed it as one word or several
 // ("damp=[0.02 0.05]"). Throws platform::UsageError for an unknown option, a folder option
-// without its folder, an item without a name or without "=".
+// without its folder, an item without a name or without "=", repeating what was given cut to
+// a readable length.
 CommandLine read_command_line(const std::vector<std::string>& words, const CommandLineForm& form);
+
+// Makes sure the folder an output option names can take files before anything is computed:
+// creates it when missing. Throws platform::Error naming the option and the folder when it
+// is a file, lies under a file, or cannot be created or written into.
+void prepare_output_folder(const std::filesystem::path& folder, const std::string& option);
+
+// Writes `text` and a line break to `out` and flushes it; false when any of it could not be
+// written (a closed pipe, a full device).
+bool write_output(std::ostream& out, const std::string& text);
 
 // Numbers as JSON keeps them: full precision, NaN and infinities as null.
 template <class Json = nlohmann::json>

@@ -3,6 +3,7 @@
 #include "batch/figure_output.hpp"
 #include "batch/toolkit.hpp"
 #include "engine/run.hpp"
+#include "engine/run_memory.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "zelk/parameters.hpp"
@@ -39,24 +40,37 @@ zelk::Zelk batch_parameters(const Arguments& arguments) {
 
 Outcome zelk_batch(const std::vector<std::string>& args, const PngRenderer& png) {
     Outcome out;
+    // From the start: what loading the parameter file reports belongs to the JSON's console
+    // list and to standard error, never to standard output ahead of the JSON.
+    platform::ConsoleCapture console;
     Arguments arguments;
     engine::RunInputs inputs;
     try {
         arguments = parse_arguments(args);
         if (arguments.png_dir && !png) throw platform::UsageError("--png is not available in this build");
         inputs = zelk::run_inputs(batch_parameters(arguments));
+        engine::check_run_memory(inputs);
     } catch (const platform::Error& e) {
         out.status = status_bad_arguments;
         out.error = e.what();
-        return out;
+    } catch (const std::bad_alloc&) {
+        out.status = status_failed;
+        out.error = "there is not enough memory to read the arguments.";
     }
-    platform::ConsoleCapture console;
+    out.notes = console.lines();
+    std::erase(out.notes, out.error);  // a damaged parameter file is reported once, as the error
+    if (out.status != status_ok) return out;
     try {
+        if (arguments.csv_dir) prepare_output_folder(*arguments.csv_dir, "--csv");
+        if (arguments.png_dir) prepare_output_folder(*arguments.png_dir, "--png");
         const engine::RunResult result = engine::run(inputs);
         const auto figures = engine::result_figures(result);
         if (arguments.csv_dir) write_figures_csv(*arguments.csv_dir, figures);
         if (arguments.png_dir) png(*arguments.png_dir, figures);
         out.json = run_json(console.lines(), figures).dump();
+    } catch (const std::bad_alloc&) {
+        out.status = status_failed;
+        out.error = "there is not enough memory for the run.";
     } catch (const std::exception& e) {
         out.status = status_failed;
         out.error = e.what();

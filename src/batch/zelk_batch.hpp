@@ -21,19 +21,26 @@ struct Arguments {
 Arguments parse_arguments(const std::vector<std::string>& args);
 
 // The parameters of the run: defaults; ndof first with the welcome window's rebuild; the
-// parameter file; the assignments in order; the windows' consistency rules; every figure
+// parameter file; the assignments in order; the checks of the input windows; every figure
 // group on and the reserved switches 0. Throws platform::UsageError for an unknown name, a
-// malformed value or a parameter file that is missing or damaged.
+// malformed value, a value the windows refuse or a parameter file that is missing, not a
+// regular file or damaged.
 zelk::Zelk batch_parameters(const Arguments& arguments);
 
 // Renders figure descriptions to PNG files in a folder (provided by the drawing layer).
 using PngRenderer = std::function<void(const std::string& dir, const std::vector<engine::FigureDescription>&)>;
 
 struct Outcome {
-    int status = 0;     // 0 success, 1 failed run, 2 bad arguments
-    std::string json;   // standard output
-    std::string error;  // the message for standard error
+    int status = 0;                  // 0 success, 1 failed run, 2 bad arguments
+    std::string json;                // standard output
+    std::vector<std::string> notes;  // for standard error: what reading the parameter file reported
+    std::string error;               // the message for standard error
 };
+
+// Reads the arguments and runs. Bad arguments (status 2) include values the windows refuse
+// and sizes that cannot fit in memory; a failed run (status 1) includes a record that cannot
+// be read and an output file that cannot be written. Lines the parameter file's loading
+// prints go to `notes` and to the JSON's console list.
 
 Outcome zelk_batch(const std::vector<std::string>& args, const PngRenderer& png = nullptr);
 

@@ -1,7 +1,10 @@
 // zelk_batch: the run of zelk_gui without a display, for scripts, comparisons and benchmarks.
 //   zelk_batch [PARAMETER_FILE.mat] [name=value ...] [--csv DIR] [--png DIR]
+// A build without the Qt renderer (ZELK_BATCH_PNG undefined) refuses --png.
+#include "batch/toolkit.hpp"
 #include "batch/zelk_batch.hpp"
 
+#ifdef ZELK_BATCH_PNG
 #include "zelk/run_drawing.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
@@ -9,12 +12,15 @@
 #include <QApplication>
 
 #include <cstdlib>
+#endif
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+#ifdef ZELK_BATCH_PNG
 // Draws the figures off screen and writes one PNG per figure (the listing window included).
 void render_png(const std::string& dir, const std::vector<engine::FigureDescription>& figures) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -34,12 +40,21 @@ void render_png(const std::string& dir, const std::vector<engine::FigureDescript
     platform::graphics::write_snapshots(renderer, dir, "zelk");
 }
 
+const batch::PngRenderer png_renderer = render_png;
+#else
+const batch::PngRenderer png_renderer = nullptr;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const batch::Outcome outcome = batch::zelk_batch(args, render_png);
+    const batch::Outcome outcome = batch::zelk_batch(args, png_renderer);
+    for (const std::string& note : outcome.notes) std::cerr << note << '\n';
     if (!outcome.error.empty()) std::cerr << "zelk_batch: " << outcome.error << '\n';
-    if (!outcome.json.empty()) std::cout << outcome.json << '\n';
+    if (!outcome.json.empty() && !batch::write_output(std::cout, outcome.json)) {
+        std::cerr << "zelk_batch: the JSON cannot be written to standard output.\n";
+        return batch::status_failed;
+    }
     return outcome.status;
 }

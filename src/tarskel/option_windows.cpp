@@ -1,6 +1,7 @@
 // The four option windows of TARSKEL and the checks of what they store.
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
+#include "tarskel/entries.hpp"
 #include "tarskel/tarskel_gui.hpp"
 #include "tarskel/window_layout.hpp"
 
@@ -22,17 +23,10 @@ namespace {
 // err is non-empty and none of its entries is 1.
 bool err_not_pending(const arma::mat& err) { return platform::istrue(arma::conv_to<arma::mat>::from(err != 1)); }
 
-// A box's text read as exactly one finite number. Several numbers, none, or an overflow are
-// refused rather than stored, so the computation always receives one value per entry.
-std::optional<double> finite_number(const std::string& text) {
-    const std::optional<double> x = platform::single_number(text);
-    return x && std::isfinite(*x) ? x : std::nullopt;
-}
-
-std::optional<double> damping_ratio(const std::string& text) {
-    auto z = finite_number(text);
-    if (z && *z >= 0 && *z <= 1) return z;
-    return std::nullopt;
+// A box's text as a damping ratio.
+std::optional<double> typed_damping_ratio(const std::string& text) {
+    const auto z = finite_number(text);
+    return z ? damping_ratio(*z) : std::nullopt;
 }
 
 // Handle i of a control list stored by the window; a `set` called without its window open
@@ -109,9 +103,8 @@ void tarskel_gui02set(TarskelSession& s) {
     if (platform::istrue(arma::conv_to<arma::mat>::from(row != 1))) v.RECORD = row - 1;
     else tarskel_gui_error(s, 0);  // the heading line names no record
 
-    const auto n = finite_number(box_text(s, v.h_edit, 0));
-    const double rounded = n ? platform::round_half_away(*n) : 0;
-    if (n && rounded >= 1 && rounded <= 9) v.numdamp = {rounded};
+    const auto typed = finite_number(box_text(s, v.h_edit, 0));
+    if (const auto n = typed ? damping_ratio_count(*typed) : std::nullopt) v.numdamp = {*n};
     else tarskel_gui_error(s, 0);
 
     // New ratios start at 0; the list is shortened only when the ratios themselves are stored.
@@ -142,7 +135,7 @@ void tarskel_gui03(TarskelSession& s, double call) {
 
 void tarskel_gui03set(TarskelSession& s) {
     auto& v = s.v;
-    if (auto z = damping_ratio(box_text(s, v.h_edit, 0))) v.DAMP = {*z};
+    if (auto z = typed_damping_ratio(box_text(s, v.h_edit, 0))) v.DAMP = {*z};
     else tarskel_gui_error(s, 0);
 
     arma::rowvec rows = arma::sort(as_row(s.g.get_matrix(control(v.h_list, 0), "Value")));
@@ -151,7 +144,7 @@ void tarskel_gui03set(TarskelSession& s) {
         tarskel_gui_error(s, 0);
     } else {
         if (rows(0) == 1) rows.shed_col(0);  // the heading line is not a record
-        if (rows.n_elem > 9) tarskel_gui_error(s, 0);
+        if (static_cast<double>(rows.n_elem) > max_records) tarskel_gui_error(s, 0);
         else v.EQ = arma::mat(rows - 1);
     }
     v.numquakes = {static_cast<double>(v.EQ.n_elem)};
@@ -180,7 +173,7 @@ void tarskel_gui04set(TarskelSession& s) {
     arma::rowvec damp = as_row(v.damp);
     if (damp.n_elem < count) damp.resize(count);
     for (arma::uword i = 0; i < count && i < v.h_edit.n_elem; ++i) {
-        if (auto z = damping_ratio(box_text(s, v.h_edit, i))) damp(i) = *z;
+        if (auto z = typed_damping_ratio(box_text(s, v.h_edit, i))) damp(i) = *z;
         else tarskel_gui_error(s, 0);
     }
     v.damp = arma::mat(damp.head(count));

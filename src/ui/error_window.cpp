@@ -1,6 +1,7 @@
 #include "ui/error_window.hpp"
 
 #include "ui/window_builder.hpp"
+#include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
 
 namespace ui {
@@ -31,7 +32,7 @@ void error_window(platform::graphics::Graphics& g, const ErrorWindowNames& names
         Control back = push_button("BACK", {90, 20, 90, 25}, names.function + "(1)");
         back.alignment.clear();  // the caption stays centred
         build_controls(g, figure,
-                       {label("StaticText1", "Please Select Correctly or Specify Valid Numbers", {8.25, 65, 258, 16.5},
+                       {label("StaticText1", platform::invalid_entry_message, {8.25, 65, 258, 16.5},
                               time_font(11)),
                         back});
     } else if (call == 1) {

@@ -4,6 +4,7 @@
 #include "platform/core/paths.hpp"
 #include "platform/core/text.hpp"
 #include "records/catalogue.hpp"
+#include "zelk/window_checks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,12 @@ double storeys(const Zelk& z) { return z.ndof.is_empty() ? 0 : z.ndof(0); }
 
 // The kinds of entry the windows admit.
 Rule whole(double low, double high) { return {.low = low, .high = high, .whole = true}; }
+Rule rounded(Rule rule) {
+    rule.rounded = true;
+    return rule;
+}
 Rule flag() { return whole(0, 1); }
-Rule count() { return whole(1, 999); }
+Rule count() { return rounded(whole(1, 999)); }
 Rule node() { return {.low = 1, .whole = true, .upper = storeys}; }
 Rule positive() { return {.low = 0, .low_open = true}; }
 Rule not_negative() { return {.low = 0}; }
@@ -42,7 +47,7 @@ Variable parameter(std::string_view name, arma::mat Zelk::*variable, arma::mat i
 std::vector<Variable> make_register() {
     const double two_pi = 2 * std::numbers::pi;
     std::vector<Variable> r = {
-        parameter("ndof", &Zelk::ndof, {20}, 1, &In::ndof, whole(1, 999)),
+        parameter("ndof", &Zelk::ndof, {20}, 1, &In::ndof, rounded(whole(1, 999))),
         parameter("prop", &Zelk::prop, {2}, 2, &In::prop, whole(1, 5)),
         parameter("constiff", &Zelk::constiff, {3400000}, 3, &In::constiff, positive()),
         parameter("condamp", &Zelk::condamp, {10000}, 4, &In::condamp, not_negative()),
@@ -62,7 +67,8 @@ std::vector<Variable> make_register() {
         parameter("typ1", &Zelk::typ1, {1}, 17, &In::typ1, flag()),
         parameter("typ2", &Zelk::typ2, {1}, 18, &In::typ2, flag()),
         parameter("modal", &Zelk::modal, {1}, 19, &In::modal, flag()),
-        parameter("nummode", &Zelk::nummode, {4}, 20, &In::nummode, {.low = 1, .whole = true, .upper = modes_limit}),
+        parameter("nummode", &Zelk::nummode, {4}, 20, &In::nummode,
+                  {.low = 1, .whole = true, .upper = modes_limit, .rounded = true}),
         parameter("quake", &Zelk::quake, {1}, 21, &In::quake, flag()),
         parameter("Earthquake", &Zelk::Earthquake, {4}, 22, &In::Earthquake, whole(1, 21)),
         parameter("scale", &Zelk::scale, {1}, 23, &In::scale, any_number()),
@@ -73,7 +79,7 @@ std::vector<Variable> make_register() {
         parameter("phase", &Zelk::phase, row({0, 0}), 28, &In::phase,
                   {.low = -two_pi, .high = two_pi, .low_open = true, .high_open = true}),
         parameter("lddistr", &Zelk::lddistr, {3}, 29, &In::lddistr, whole(1, 3)),
-        parameter("nod_con", &Zelk::nod_con, {20}, 30, &In::nod_con, node()),
+        parameter("nod_con", &Zelk::nod_con, {20}, 30, &In::nod_con, rounded(node())),
         parameter("freevib", &Zelk::freevib, {0}, 31, &In::freevib, flag()),
         parameter("control", &Zelk::control, {0}, 32, &In::control, flag()),
         parameter("Riccati", &Zelk::Riccati, {1}, 33, &In::Riccati, flag()),
@@ -82,14 +88,14 @@ std::vector<Variable> make_register() {
         parameter("maxF", &Zelk::maxF, {10000}, 36, &In::maxF, positive()),
         parameter("singl", &Zelk::singl, {0}, 37, &In::singl, flag()),
         parameter("equ", &Zelk::equ, {1}, 38, &In::equ, flag()),
-        parameter("Esingle", &Zelk::Esingle, {20}, 39, &In::Esingle, node()),
-        parameter("Eselfeq", &Zelk::Eselfeq, {{20, 19}, {19, 18}, {18, 17}}, 40, &In::Eselfeq, node()),
+        parameter("Esingle", &Zelk::Esingle, {20}, 39, &In::Esingle, rounded(node())),
+        parameter("Eselfeq", &Zelk::Eselfeq, {{20, 19}, {19, 18}, {18, 17}}, 40, &In::Eselfeq, rounded(node())),
         parameter("wsingle", &Zelk::wsingle, {1}, 41, &In::wsingle, positive()),
         parameter("weq", &Zelk::weq, row({1, 1, 1}), 42, &In::weq, positive()),
         parameter("wr", &Zelk::wr, row({1, 1, 1}), 43, &In::wr, positive()),
         parameter("defweight", &Zelk::defweight, {0}, 44, &In::defweight, flag()),
         parameter("numdefm", &Zelk::numdefm, {3}, 45, &In::numdefm, count()),
-        parameter("eldefm", &Zelk::eldefm, row({20, 19, 18}), 46, &In::eldefm, node()),
+        parameter("eldefm", &Zelk::eldefm, row({20, 19, 18}), 46, &In::eldefm, rounded(node())),
         parameter("weight", &Zelk::weight, row({1, 1, 1}), 47, &In::weight, positive()),
         parameter("scale_el", &Zelk::scale_el, {0.02}, 48, &In::scale_el, positive()),
         parameter("wmod", &Zelk::wmod, row({0, 1, 3, 5}), 49, &In::wmod, not_negative()),
@@ -100,8 +106,9 @@ std::vector<Variable> make_register() {
         parameter("iter", &Zelk::iter, {1}, 53, &In::iter, count()),
         parameter("desmm", &Zelk::desmm, {0.0125}, 54, &In::desmm, not_negative()),
         parameter("dtime", &Zelk::dtime, {0.02}, 55, &In::dtime, positive()),
-        parameter("numsteps", &Zelk::numsteps, {4500}, 56, &In::numsteps, {.low = 2, .whole = true, .even = true}),
-        parameter("delay", &Zelk::delay, {0}, 57, &In::delay, {.low = 0, .whole = true}),
+        parameter("numsteps", &Zelk::numsteps, {4500}, 56, &In::numsteps,
+                  {.low = 2, .whole = true, .even = true, .rounded = true}),
+        parameter("delay", &Zelk::delay, {0}, 57, &In::delay, {.low = 0, .whole = true, .rounded = true}),
         // Built at start-up after the defaults; the file may replace it, no window writes it.
         {"EQ_data", &Zelk::EQ_data, std::nullopt, 58, &In::EQ_data, std::nullopt, true, false},
     };
@@ -172,6 +179,31 @@ bool admits(const Rule& rule, double entry, const Zelk& z) {
     return true;
 }
 
+double rounded_entry(std::string_view name, double typed) {
+    return rule_of(name).rounded ? platform::round_half_away(typed) : typed;
+}
+
+std::optional<double> accepted_entry(std::string_view name, double typed, const Zelk& z) {
+    const double entry = rounded_entry(name, typed);
+    if (admits(rule_of(name), entry, z)) return entry;
+    return std::nullopt;
+}
+
+std::string rule_text(const Rule& rule, const Zelk& z) {
+    using platform::num2str;
+    const double high = rule.upper ? rule.upper(z) : rule.high;
+    const std::string kind = rule.even ? "an even whole number" : rule.whole ? "a whole number" : "a number";
+    const bool has_low = std::isfinite(rule.low), has_high = std::isfinite(high);
+    if (rule.whole && high == rule.low + 1) return num2str(rule.low) + " or " + num2str(high);
+    if (has_low && has_high && !rule.low_open && !rule.high_open)
+        return kind + " from " + num2str(rule.low) + " to " + num2str(high);
+    std::string text = kind;
+    if (has_low) text += (rule.low_open ? " greater than " : " of at least ") + num2str(rule.low);
+    if (has_low && has_high) text += " and";
+    if (has_high) text += (rule.high_open ? " less than " : " of at most ") + num2str(high);
+    return text;
+}
+
 const std::vector<Variable>& register_table() {
     static const std::vector<Variable> table = make_register();
     return table;
@@ -188,7 +220,8 @@ const Variable* find_variable(std::string_view name) {
 // The variable a name=value argument sets; anything else is an unknown parameter to the user.
 const Variable& settable_variable(std::string_view name) {
     const Variable* v = find_variable(name);
-    if (v == nullptr || !v->settable) throw platform::UsageError("unknown parameter \"" + std::string(name) + "\"");
+    if (v == nullptr || !v->settable)
+        throw platform::UsageError("unknown parameter \"" + platform::excerpt(name) + "\"");
     return *v;
 }
 
@@ -208,6 +241,43 @@ const Rule& rule_of(std::string_view name) {
 double modes_limit(const Zelk& z) {
     const bool dampers = !z.tmdamp.is_empty() && z.tmdamp(0) == 1;
     return storeys(z) + (dampers && !z.numtmd.is_empty() ? z.numtmd(0) : 0.0);
+}
+
+void fit_counted_rows(Zelk& z, std::string_view count) {
+    const double top = platform::held_number(z.ndof).value_or(std::numeric_limits<double>::quiet_NaN());
+    const auto value = [](const arma::mat& m) {
+        return platform::held_number(m).value_or(std::numeric_limits<double>::quiet_NaN());
+    };
+    if (count == "numtmd") {
+        const double n = value(z.numtmd);
+        fit_row(z.nodloc, n, top);
+        for (arma::mat* row : {&z.md, &z.kd, &z.cd}) fit_row(*row, n, 1);
+    } else if (count == "numfreq") {
+        const double n = value(z.numfreq);
+        fit_row(z.pmax, n, 0);
+        fit_row(z.Tf, n, 1);
+        fit_row(z.phase, n, 0);
+    } else if (count == "numsingle") {
+        fit_row(z.Esingle, value(z.numsingle), top);
+        fit_row(z.wsingle, value(z.numsingle), 1);
+    } else if (count == "selfeq") {
+        const double n = value(z.selfeq);
+        if (!(n >= 0)) return;
+        const auto rows = static_cast<arma::uword>(n);
+        const arma::uword kept = z.Eselfeq.n_cols == 2 ? std::min(z.Eselfeq.n_rows, rows) : 0;
+        arma::mat pairs(rows, 2);
+        pairs.each_row() = arma::rowvec{top, top - 1};
+        if (kept > 0) pairs.rows(0, kept - 1) = z.Eselfeq.rows(0, kept - 1);
+        z.Eselfeq = pairs;
+        fit_row(z.weq, n, 1);
+    } else if (count == "numdefm") {
+        fit_row(z.eldefm, value(z.numdefm), top);
+        fit_row(z.weight, value(z.numdefm), 1);
+    } else if (count == "nummode") {
+        fit_row(z.wmod, value(z.nummode), 1);
+    } else {
+        throw platform::UsageError("zelk_gui: \"" + std::string(count) + "\" counts no rows");
+    }
 }
 
 void assign_defaults(Zelk& z) {
@@ -273,7 +343,8 @@ void assign(Zelk& z, std::string_view name, std::string_view text) {
     const Variable& target = settable_variable(name);
     const arma::mat value = platform::text_to_matrix(text);
     if (value.is_empty())
-        throw platform::UsageError("malformed value for " + std::string(name) + ": \"" + std::string(text) + "\"");
+        throw platform::UsageError(std::string(name) + "=" + platform::excerpt(text) + ": " +
+                                   platform::invalid_entry_message + " (not a number or a matrix of numbers).");
     z.*std::get<arma::mat Zelk::*>(target.variable) = value;
 }
 
@@ -282,23 +353,25 @@ Zelk headless_parameters(const std::vector<std::pair<std::string, std::string>>&
     Zelk z;
     WelcomeLocals locals;
     assign_defaults(z);
+    ValueSources sources{assignments, parameter_file, {}};
     // Every name is known before anything is read.
     for (const auto& [name, text] : assignments) settable_variable(name);
     for (const auto& [name, text] : assignments)
         if (name == "ndof") assign(z, name, text);
+    check_welcome_entry(z, sources);
     rebuild_derived_rows(z);
 
     if (parameter_file) {
-        if (!std::filesystem::exists(*parameter_file))
-            throw platform::UsageError("no parameter file " + parameter_file->string());
+        std::error_code ec;
+        if (!std::filesystem::exists(*parameter_file, ec))
+            throw platform::UsageError("no parameter file \"" + platform::excerpt(parameter_file->string()) + "\"");
         const auto report = platform::matfile::load_conditional(*parameter_file, parameter_file_bindings(z, locals));
         if (!report.error.empty()) throw platform::UsageError(report.error);
+        sources.from_file = report.loaded;
     }
     for (const auto& [name, text] : assignments) assign(z, name, text);
 
-    // What the windows enforce before a run can start.
-    if (!z.typ1.is_empty() && z.typ1(0) == 0) z.modal = {0};
-    lower_nummode(z, modes_limit(z));
+    check_as_the_windows(z, sources);
     set_run_switches(z, 0);
     return z;
 }

@@ -23,7 +23,8 @@ namespace zelk {
 // What a window admits as one entry of a parameter: a number in [low, high] (open ends where
 // marked), a whole number or an even one where asked. `upper` replaces `high` where the bound
 // follows other parameters (a node number up to ndof, the number of modes up to the storeys
-// and dampers).
+// and dampers). Counts and most node numbers are rounded to the nearest whole number (halves
+// away from zero) before they are checked; a damper's node is not.
 struct Rule {
     double low = -std::numeric_limits<double>::infinity();
     double high = std::numeric_limits<double>::infinity();
@@ -32,10 +33,23 @@ struct Rule {
     bool whole = false;
     bool even = false;
     double (*upper)(const Zelk&) = nullptr;
+    bool rounded = false;
 };
 
 // Whether `entry` passes `rule` for the state `z` (NaN never does).
 bool admits(const Rule& rule, double entry, const Zelk& z);
+
+// What a window does with a number typed for parameter `name`: rounded where its rule rounds.
+double rounded_entry(std::string_view name, double typed);
+
+// The entry a window stores for a number typed for parameter `name`: rounded where the rule
+// rounds, nothing when the rule refuses it.
+std::optional<double> accepted_entry(std::string_view name, double typed, const Zelk& z);
+
+// What the rule admits, in words, with a bound that follows other parameters as it stands in
+// `z`: "a whole number from 1 to 999", "a number greater than 0", "an even whole number of at
+// least 2".
+std::string rule_text(const Rule& rule, const Zelk& z);
 
 // Where a variable goes among the run's inputs and how the run reads it: one number (the first
 // element), a row (every element in storage order), a matrix (shape kept) or the catalogue.
@@ -65,6 +79,14 @@ const Rule& rule_of(std::string_view name);
 
 // The largest number of modes the windows accept: ndof, plus numtmd when the dampers are fitted.
 double modes_limit(const Zelk& z);
+
+// Fits the rows a count counts to its value, as a window does when it stores the count: items
+// beyond the count are dropped, new items are appended with the value they start with (a
+// damper at the top storey with unit mass, stiffness and damping; a harmonic component of
+// no amplitude, a period of 1 s and no phase; a force or weighted element at the top storey
+// with weight 1; a force pair between the top storey and the one below; a modal weight of 1).
+// `count` is one of numtmd, numfreq, numsingle, selfeq, numdefm and nummode (for wmod).
+void fit_counted_rows(Zelk& z, std::string_view count);
 
 // The defaults zelk_gui assigns at start-up, in the register's order, then the record
 // catalogue EQ_data and its display lines EQ_string. err, mat0, h_ndof and the run's flags are
@@ -97,15 +119,16 @@ engine::RunInputs run_inputs_from_values(const std::vector<platform::Value>& val
 
 // Stores `text` (numbers as the edit boxes read them, never evaluated) in the settable
 // variable `name`. Throws platform::UsageError for a name that cannot be set or text that holds
-// no numbers.
+// no numbers, naming them (cut to a readable length).
 void assign(Zelk& z, std::string_view name, std::string_view text);
 
-// The parameters of a run without windows: the defaults; ndof first (the last one given), with
-// the welcome window's rebuild of the per-storey rows; the parameter file; every name=value in
-// order; then what the windows enforce before a run can start (no modal formulation without
-// the eigenvalue analysis, the number of modes within its limit) and the run switches. Throws
-// platform::UsageError for an unknown name, a malformed value, or a parameter file that is
-// missing or damaged.
+// The parameters of a run without windows: the defaults; ndof first (the last one given),
+// checked as the welcome window checks it, then the welcome window's rebuild of the per-storey
+// rows; the parameter file; every name=value in order; then the checks of the input windows
+// (zelk/window_checks.hpp) and the run switches. Throws platform::UsageError for an unknown
+// name, a malformed value, a value the windows refuse (with their message), or a parameter
+// file that is missing, not a regular file or damaged. A variable of the file that its
+// parameter cannot hold is reported on the console and skipped, as in the program.
 Zelk headless_parameters(const std::vector<std::pair<std::string, std::string>>& assignments,
                          const std::optional<std::filesystem::path>& parameter_file = std::nullopt);
 

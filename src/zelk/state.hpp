@@ -132,4 +132,11 @@ void rebuild_derived_rows(Zelk& z);
 // The number of modes lowered to `limit` when it exceeds it (an array test: every entry does).
 void lower_nummode(Zelk& z, double limit);
 
+// Row entry `index` (1-based) := value; a shorter row grows, with zeros in between.
+void store_element(arma::mat& row, double index, double value);
+
+// A row of per-item values made `count` long: items beyond its length are appended with
+// `fill`, items beyond `count` are dropped. A count that is not a number changes nothing.
+void fit_row(arma::mat& row, double count, double fill);
+
 }  // namespace zelk

@@ -85,13 +85,13 @@ void zelk_gui01set(ZelkSession& s) {
     Zelk& z = s.z;
     const std::string typed = s.g.get_text(handle_in(z.h_ndof, "h_ndof"), "String");
     const std::optional<double> number = platform::single_number(typed);
-    const double x = number ? platform::round_half_away(*number) : 0;
-    if (!number || !admits(rule_of("ndof"), x, z)) {
+    const std::optional<double> x = number ? accepted_entry("ndof", *number, z) : std::nullopt;
+    if (!x) {
         zelk_gui_error(s, 0);
         return;
     }
     const arma::mat previous = z.ndof;
-    z.ndof = {x};
+    z.ndof = {*x};
     try {
         rebuild_derived_rows(z);
     } catch (...) {

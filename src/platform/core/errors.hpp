@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// What the error window of both programs says when an entry fails its check. The batch
+// runners refuse the same entries with the same words.
+inline constexpr const char* invalid_entry_message = "Please Select Correctly or Specify Valid Numbers";
+
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

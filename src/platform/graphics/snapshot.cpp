@@ -1,7 +1,10 @@
 #include "platform/graphics/snapshot.hpp"
 
+#include "platform/core/csv.hpp"
+#include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
@@ -33,7 +36,7 @@ std::string figure_part(Handle h) {
 
 std::vector<std::string> write_snapshots(Renderer& renderer, const std::string& folder, const std::string& prefix) {
     renderer.draw_now();
-    QDir().mkpath(QString::fromStdString(folder));
+    if (!QDir().mkpath(QString::fromStdString(folder))) throw platform::Error("cannot create the folder " + folder);
     std::vector<std::string> written;
     Graphics& g = renderer.graphics();
     std::vector<Handle> figures = g.figures();
@@ -42,7 +45,14 @@ std::vector<std::string> write_snapshots(Renderer& renderer, const std::string& 
         if (!window) continue;
         std::string path = folder + "/" + prefix + "_" + figure_part(*it) + "_" +
                            file_part(figure_title(g, *it)) + ".png";
-        if (window->grab().save(QString::fromStdString(path), "PNG")) written.push_back(path);
+        // Encoded in memory and written by the checked writer, so that a failure anywhere up to
+        // the last byte on disk is reported.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!window->grab().save(&buffer, "PNG")) throw platform::Error("cannot draw " + path);
+        platform::write_text_file(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        written.push_back(path);
     }
     return written;
 }

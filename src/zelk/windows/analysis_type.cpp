@@ -88,12 +88,7 @@ void zelk_gui03disp(ZelkSession& s) {
 void zelk_gui03set(ZelkSession& s) {
     Zelk& z = s.z;
     // Read even while hidden: the run uses the number of modes in either case.
-    const std::optional<double> typed = entry(s.g, z.h_num);
-    const double n = typed ? platform::round_half_away(*typed) : 0;
-    if (typed && admits(rule_of("nummode"), n, z))
-        z.nummode = {n};
-    else
-        zelk_gui_error(s, 0);
+    if (const auto n = checked_entry(s, "nummode", z.h_num)) z.nummode = {*n};
     if (equals(z.typ1, 0) && equals(z.typ2, 0)) zelk_gui_error(s, 0);
 }
 

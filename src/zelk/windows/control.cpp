@@ -121,36 +121,23 @@ void hide(Graphics& g, std::initializer_list<Handle> controls) {
 
 // One entry of a per-item row: checked by the parameter's rule (node numbers rounded first),
 // then stored at the row's display index within `count` items.
-void store_item(ZelkSession& s, const char* name, Handle edit, bool rounded, arma::mat& values, double& index,
+void store_item(ZelkSession& s, const char* name, Handle edit, arma::mat& values, double& index,
                 const arma::mat& count) {
-    if (const auto v = checked_entry(s, name, edit, rounded)) store_at_index(values, index, scalar_of(count), *v);
+    if (const auto v = checked_entry(s, name, edit)) store_at_index(values, index, scalar_of(count), *v);
 }
 
 // A number of items (forces, pairs, elements): stored when admitted, with the rows it counts
-// fitted to it by `fit`; otherwise the error window.
-template <class Fit>
-void store_count(ZelkSession& s, const char* name, Handle edit, arma::mat& count, Fit fit) {
-    if (const auto n = checked_entry(s, name, edit, true)) {
+// fitted to it; otherwise the error window.
+void store_count(ZelkSession& s, const char* name, Handle edit, arma::mat& count) {
+    if (const auto n = checked_entry(s, name, edit)) {
         count = {*n};
-        fit(*n);
+        fit_counted_rows(s.z, name);
     }
 }
 
 // A single number of the window stored in `target` when the parameter's rule admits it.
 void store_scalar(ZelkSession& s, const char* name, Handle edit, arma::mat& target) {
     if (const auto v = checked_entry(s, name, edit)) target = {*v};
-}
-
-// New force pairs act between the top storey and the one below it.
-void fit_pairs(Zelk& z, double selfeq) {
-    const double ndof = scalar_of(z.ndof);
-    const auto n = static_cast<arma::uword>(selfeq);
-    const arma::uword kept = z.Eselfeq.n_cols == 2 ? std::min(z.Eselfeq.n_rows, n) : 0;
-    arma::mat pairs(n, 2);
-    pairs.each_row() = arma::rowvec{ndof, ndof - 1};
-    if (kept > 0) pairs.rows(0, kept - 1) = z.Eselfeq.rows(0, kept - 1);
-    z.Eselfeq = pairs;
-    fit_row(z.weq, selfeq, 1);
 }
 
 // Node `column` (0 or 1) of pair `index` (1-based), or NaN when there is no such pair.
@@ -165,10 +152,10 @@ double pair_node(const arma::mat& pairs, double index, arma::uword column) {
 void store_pair(ZelkSession& s) {
     Zelk& z = s.z;
     const std::optional<double> first = entry(s.g, z.h_Eselfeq1), second = entry(s.g, z.h_Eselfeq2);
-    const double a = first ? platform::round_half_away(*first) : 0;
-    const double b = second ? platform::round_half_away(*second) : 0;
+    const double a = first ? rounded_entry("Eselfeq", *first) : 0;
+    const double b = second ? rounded_entry("Eselfeq", *second) : 0;
     if (!(a > 0 && b > 0)) return;
-    if (!admits(rule_of("Eselfeq"), a, z) || !admits(rule_of("Eselfeq"), b, z)) {
+    if (!accepted_entry("Eselfeq", a, z) || !accepted_entry("Eselfeq", b, z)) {
         zelk_gui_error(s, 0);
         return;
     }
@@ -331,26 +318,21 @@ void zelk_gui05set(ZelkSession& s) {
     Zelk& z = s.z;
     if (!equals(z.control, 1)) return;
     store_scalar(s, "maxF", z.h_maxF, z.maxF);
-    const double ndof = scalar_of(z.ndof);
 
     if (equals(z.singl, 1)) {
-        // New single forces act at the top storey with weight 1.
-        store_count(s, "numsingle", z.h_numsingle, z.numsingle, [&](double n) {
-            fit_row(z.Esingle, n, ndof);
-            fit_row(z.wsingle, n, 1);
-        });
-        store_item(s, "Esingle", z.h_Esingle, true, z.Esingle, z.i_Esingle, z.numsingle);
-        store_item(s, "wsingle", z.h_wsingle, false, z.wsingle, z.i_wsingle, z.numsingle);
+        store_count(s, "numsingle", z.h_numsingle, z.numsingle);
+        store_item(s, "Esingle", z.h_Esingle, z.Esingle, z.i_Esingle, z.numsingle);
+        store_item(s, "wsingle", z.h_wsingle, z.wsingle, z.i_wsingle, z.numsingle);
     }
     if (equals(z.equ, 1)) {
-        store_count(s, "selfeq", z.h_selfeq, z.selfeq, [&](double n) { fit_pairs(z, n); });
+        store_count(s, "selfeq", z.h_selfeq, z.selfeq);
         store_pair(s);
-        store_item(s, "weq", z.h_weq, false, z.weq, z.i_weq, z.selfeq);
+        store_item(s, "weq", z.h_weq, z.weq, z.i_weq, z.selfeq);
     }
     if (equals(z.defweight, 0)) {
         if (equals(z.modal, 1)) {
             // One weight per mode; the index never passes the number of modes here.
-            fit_row(z.wmod, scalar_of(z.nummode), 1);
+            fit_counted_rows(z, "nummode");
             if (const auto v = checked_entry(s, "wmod", z.h_weight)) store_element(z.wmod, z.i_wmod, *v);
         } else if (equals(z.modal, 0) && equals(z.typ1, 1)) {
             store_scalar(s, "scale_v", z.h_wscale, z.scale_v);
@@ -359,13 +341,9 @@ void zelk_gui05set(ZelkSession& s) {
         }
     }
     if (equals(z.defweight, 1)) {
-        // New weighted elements are the top one with weight 1.
-        store_count(s, "numdefm", z.h_numdefm, z.numdefm, [&](double n) {
-            fit_row(z.eldefm, n, ndof);
-            fit_row(z.weight, n, 1);
-        });
-        store_item(s, "eldefm", z.h_eldefm, true, z.eldefm, z.i_eldefm, z.numdefm);
-        store_item(s, "weight", z.h_weight, false, z.weight, z.i_weight, z.numdefm);
+        store_count(s, "numdefm", z.h_numdefm, z.numdefm);
+        store_item(s, "eldefm", z.h_eldefm, z.eldefm, z.i_eldefm, z.numdefm);
+        store_item(s, "weight", z.h_weight, z.weight, z.i_weight, z.numdefm);
         store_scalar(s, "scale_el", z.h_wscale, z.scale_el);
     }
     if (equals(z.singl, 0) && equals(z.equ, 0)) zelk_gui_error(s, 0);

@@ -145,25 +145,22 @@ void zelk_gui04set(ZelkSession& s) {
     if (equals(z.quake, 1)) {
         // Row 1 of the list is its heading, row r+1 describes record r.
         const double row = scalar_of(g.get_matrix(z.h_Earthquake, "Value"));
-        if (admits(rule_of("Earthquake"), row - 1, z))
-            z.Earthquake = {row - 1};
+        if (const auto record = accepted_entry("Earthquake", row - 1, z))
+            z.Earthquake = {*record};
         else
             zelk_gui_error(s, 0);
         if (const auto scale = checked_entry(s, "scale", z.h_scale)) z.scale = {*scale};
     }
     if (equals(z.periodic, 1)) {
-        if (const auto n = checked_entry(s, "numfreq", z.h_num, true)) {
+        if (const auto n = checked_entry(s, "numfreq", z.h_num)) {
             z.numfreq = {*n};
-            // New components are silent: no amplitude, a period of 1 s, no phase.
-            fit_row(z.pmax, *n, 0);
-            fit_row(z.Tf, *n, 1);
-            fit_row(z.phase, *n, 0);
+            fit_counted_rows(z, "numfreq");
         }
         store_component(s, "pmax", z.h_pmax, z.pmax, z.i_pmax);
         store_component(s, "Tf", z.h_Tf, z.Tf, z.i_Tf);
         store_component(s, "phase", z.h_phase, z.phase, z.i_phase);
         if (equals(z.lddistr, 3)) {
-            if (const auto node = checked_entry(s, "nod_con", z.h_nod_con, true)) z.nod_con = {*node};
+            if (const auto node = checked_entry(s, "nod_con", z.h_nod_con)) z.nod_con = {*node};
         }
     }
     if (equals(z.quake, 0) && equals(z.periodic, 0) && equals(z.freevib, 0)) zelk_gui_error(s, 0);

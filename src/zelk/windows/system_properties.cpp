@@ -132,19 +132,7 @@ void show_damper_row(Graphics& g, std::initializer_list<Handle> controls, Handle
 // Reads one damper entry into entry `index` of its row. An index beyond the number of dampers
 // (they were just lowered) moves back to the last damper and the typed value is dropped.
 void store_damper_entry(ZelkSession& s, const char* name, Handle edit, arma::mat& values, double& index) {
-    const std::optional<double> v = entry(s.g, edit);
-    if (!v || !admits(rule_of(name), *v, s.z)) {
-        zelk_gui_error(s, 0);
-        return;
-    }
-    store_at_index(values, index, scalar_of(s.z.numtmd), *v);
-}
-
-// The number of dampers the user asks for: new dampers hang at the top storey with unit mass,
-// stiffness and damping; dampers beyond the number are dropped.
-void resize_damper_rows(Zelk& z, double numtmd) {
-    fit_row(z.nodloc, numtmd, scalar_of(z.ndof));
-    for (arma::mat* row : {&z.md, &z.kd, &z.cd}) fit_row(*row, numtmd, 1);
+    if (const auto v = checked_entry(s, name, edit)) store_at_index(values, index, scalar_of(s.z.numtmd), *v);
 }
 
 }  // namespace
@@ -217,42 +205,32 @@ void zelk_gui02disp(ZelkSession& s) {
 
 void zelk_gui02set(ZelkSession& s) {
     Zelk& z = s.z;
-    auto& g = s.g;
     const double prop = scalar_of(z.prop);
     const bool constant_mass = prop == 1 || prop == 2 || prop == 3;
     const bool per_element = prop == 4 || prop == 5;
 
     // Each box is checked by the rule of the parameter it stores into under the model.
-    if (const auto x = entry(g, z.h_m); x && admits(rule_of(per_element ? "m" : "conmass"), *x, z)) {
+    if (const auto x = checked_entry(s, per_element ? "m" : "conmass", z.h_m)) {
         if (constant_mass) z.conmass = {*x};
         if (per_element) store_element(z.m, z.i_m, *x);
-    } else {
-        zelk_gui_error(s, 0);
     }
-    if (const auto y = entry(g, z.h_k); y && admits(rule_of(per_element ? "k" : "constiff"), *y, z)) {
+    if (const auto y = checked_entry(s, per_element ? "k" : "constiff", z.h_k)) {
         if (prop == 1) z.constiff = {*y};
         if (prop == 2 || prop == 3) z.kbase = {*y};
         if (per_element) store_element(z.k, z.i_k, *y);
-    } else {
-        zelk_gui_error(s, 0);
     }
-    if (const auto c = entry(g, z.h_c); c && admits(rule_of(prop == 5 ? "c" : "condamp"), *c, z)) {
+    if (const auto c = checked_entry(s, prop == 5 ? "c" : "condamp", z.h_c)) {
         if (prop == 1 || prop == 2) z.condamp = {*c};
         if (prop == 3 || prop == 4) z.alpha = {*c};
         if (prop == 5) store_element(z.c, z.i_c, *c);
-    } else {
-        zelk_gui_error(s, 0);
     }
 
     // The damper boxes are read only while dampers are fitted.
     if (equals(z.tmdamp, 1)) {
-        const std::optional<double> typed = entry(g, z.h_numtmd);
-        const double n = typed ? platform::round_half_away(*typed) : 0;
-        if (typed && admits(rule_of("numtmd"), n, z)) {
-            z.numtmd = {n};
-            resize_damper_rows(z, n);
-        } else {
-            zelk_gui_error(s, 0);
+        // New dampers hang at the top storey; dampers beyond the number are dropped.
+        if (const auto n = checked_entry(s, "numtmd", z.h_numtmd)) {
+            z.numtmd = {*n};
+            fit_counted_rows(z, "numtmd");
         }
         // A damper hangs at a storey: a whole node number from 1 to ndof, not rounded.
         store_damper_entry(s, "nodloc", z.h_nodloc, z.nodloc, z.i_nodloc);

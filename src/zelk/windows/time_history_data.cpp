@@ -40,10 +40,9 @@ std::vector<Control> time_history_controls(Zelk& z) {
     };
 }
 
-// The entry of `edit` stored in `target` when the parameter's rule admits it, counts rounded
-// to whole numbers first.
-void store(ZelkSession& s, const char* name, Handle edit, arma::mat& target, bool rounded = false) {
-    if (const auto v = checked_entry(s, name, edit, rounded)) target = {*v};
+// The entry of `edit` stored in `target` when the parameter's rule admits it.
+void store(ZelkSession& s, const char* name, Handle edit, arma::mat& target) {
+    if (const auto v = checked_entry(s, name, edit)) target = {*v};
 }
 
 // Every earthquake record is sampled at 0.02 s, so a record load fixes the time step.
@@ -87,14 +86,14 @@ void zelk_gui06disp(ZelkSession& s) {
 
 void zelk_gui06set(ZelkSession& s) {
     Zelk& z = s.z;
-    if (equals(z.it, 1)) store(s, "iter", z.h_iter, z.iter, true);
+    if (equals(z.it, 1)) store(s, "iter", z.h_iter, z.iter);
     store(s, "desmm", z.h_desmm, z.desmm);
     if (equals(z.quake, 0))
         store(s, "dtime", z.h_dtime, z.dtime);
     else
         z.dtime = {record_time_step};
-    store(s, "numsteps", z.h_numsteps, z.numsteps, true);
-    if (equals(z.control, 1)) store(s, "delay", z.h_delay, z.delay, true);
+    store(s, "numsteps", z.h_numsteps, z.numsteps);
+    if (equals(z.control, 1)) store(s, "delay", z.h_delay, z.delay);
 }
 
 }  // namespace zelk

@@ -98,10 +98,9 @@ std::optional<double> entry(const Graphics& g, Handle edit) {
     return number;
 }
 
-std::optional<double> checked_entry(ZelkSession& s, const char* name, Handle edit, bool rounded) {
-    std::optional<double> v = entry(s.g, edit);
-    if (v && rounded) v = platform::round_half_away(*v);
-    if (v && admits(rule_of(name), *v, s.z)) return v;
+std::optional<double> checked_entry(ZelkSession& s, const char* name, Handle edit) {
+    const std::optional<double> typed = entry(s.g, edit);
+    if (const auto v = typed ? accepted_entry(name, *typed, s.z) : std::nullopt) return v;
     zelk_gui_error(s, 0);
     return std::nullopt;
 }
@@ -127,23 +126,6 @@ bool equals(const arma::mat& parameter, double value) {
 double element(const arma::mat& row, double index) {
     if (!(index >= 1) || index > static_cast<double>(row.n_elem)) return std::numeric_limits<double>::quiet_NaN();
     return row(static_cast<arma::uword>(index) - 1);
-}
-
-void store_element(arma::mat& row, double index, double value) {
-    if (!(index >= 1)) return;
-    const auto i = static_cast<arma::uword>(index);
-    if (i > row.n_elem) {
-        arma::mat grown(1, i, arma::fill::zeros);
-        for (arma::uword j = 0; j < row.n_elem; ++j) grown(0, j) = row(j);
-        row = std::move(grown);
-    }
-    row(i - 1) = value;
-}
-
-void fit_row(arma::mat& row, double count, double fill) {
-    const auto n = static_cast<arma::uword>(count);
-    for (arma::uword j = row.n_elem + 1; j <= n; ++j) store_element(row, static_cast<double>(j), fill);
-    if (row.n_elem > n) row = arma::mat(row.memptr(), 1, n);
 }
 
 void store_at_index(arma::mat& row, double& index, double count, double value) {

@@ -47,9 +47,9 @@ Control hidden(Control c);
 // The one finite number typed into an edit box; nullopt when the text is empty, not a number,
 // several numbers, or too large to be finite.
 std::optional<double> entry(const Graphics& g, Handle edit);
-// The entry of `edit` (rounded to a whole number first where `rounded`) when the rule of
-// parameter `name` admits it; otherwise the error window opens and nothing is returned.
-std::optional<double> checked_entry(ZelkSession& s, const char* name, Handle edit, bool rounded = false);
+// The entry of `edit` as the rule of parameter `name` stores it (rounded where the rule
+// rounds) when the rule admits it; otherwise the error window opens and nothing is returned.
+std::optional<double> checked_entry(ZelkSession& s, const char* name, Handle edit);
 void show(Graphics& g, Handle h, bool visible);
 void set_string(Graphics& g, Handle h, const std::string& text);
 void place(Graphics& g, Handle h, Position p);
@@ -64,11 +64,6 @@ double scalar_of(const arma::mat& parameter);
 bool equals(const arma::mat& parameter, double value);
 // Entry `index` (1-based) of a row, or NaN when the row is shorter.
 double element(const arma::mat& row, double index);
-// Row entry `index` (1-based) := value; a shorter row grows, with zeros in between.
-void store_element(arma::mat& row, double index, double value);
-// A row of per-item values made `count` long: items beyond its length are appended with
-// `fill`, items beyond `count` are dropped.
-void fit_row(arma::mat& row, double count, double fill);
 // The index rule of an entry shown at a display index: stored there while the index is within
 // `count`; an index left beyond a count just lowered moves to the last item and the entry is
 // dropped.

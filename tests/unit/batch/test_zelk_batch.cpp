@@ -29,28 +29,95 @@ TEST(ZelkBatch, ArgumentsAndTheirErrors) {
     }
 }
 
-TEST(ZelkBatch, ParametersFollowTheWindowsRules) {
+// What the windows do with entries they accept: ndof first with the rebuild of the per-storey
+// rows, counts rounded, the rows a count counts fitted to it, no modal formulation without the
+// eigenvalue analysis, the record's time step.
+TEST(ZelkBatch, ParametersAreStoredAsTheWindowsStoreThem) {
     Arguments a;
-    a.assignments = {{"nummode", "30"}, {"ndof", "5"}, {"typ1", "0"}, {"k", "[1 2 3 4 5]"}};
+    a.assignments = {{"ndof", "5"},     {"typ1", "0"},      {"k", "[1 2 3 4 5]"}, {"numsteps", "500.4"}, {"tmdamp", "1"},
+                     {"numtmd", "3"},   {"md", "[7 8]"},    {"control", "1"},     {"singl", "1"},        {"numsingle", "2"},
+                     {"dtime", "0.5"}};
     const zelk::Zelk z = batch_parameters(a);
-    // ndof first, with the rebuild of the per-storey rows.
     EXPECT_EQ(z.m.n_elem, 5u);
-    EXPECT_NEAR_TOL(z.nodloc, arma::mat(1, 1, arma::fill::value(5)));
     EXPECT_NEAR_TOL(z.k, arma::mat{{1, 2, 3, 4, 5}});
-    EXPECT_EQ(z.nummode(0), 5.0);  // capped at the storeys
-    EXPECT_EQ(z.modal(0), 0.0);    // no eigenvalue analysis: conventional
+    EXPECT_EQ(z.numsteps(0), 500.0);
+    EXPECT_NEAR_TOL(z.nodloc, arma::mat{{5, 5, 5}});   // new dampers at the top storey
+    EXPECT_NEAR_TOL(z.md, arma::mat{{7, 8, 1}});       // with unit mass
+    EXPECT_NEAR_TOL(z.Esingle, arma::mat{{5, 5}});
+    EXPECT_NEAR_TOL(z.wsingle, arma::mat{{1, 1}});
+    EXPECT_EQ(z.nummode(0), 4.0);
+    EXPECT_EQ(z.modal(0), 0.0);     // no eigenvalue analysis: conventional
+    EXPECT_EQ(z.dtime(0), 0.02);    // an earthquake record fixes the step
     EXPECT_EQ(z.fig_modes(0), 1.0);
     EXPECT_EQ(z.fig_spare1(0), 0.0);
 
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"nodes", "3"}, {"ndof", "abc"}, {"EQ_data", "1"}, {"Tf", "[1 2; 3]"}}) {
+    Arguments fewer;
+    fewer.assignments = {{"ndof", "3"}};
+    EXPECT_EQ(batch_parameters(fewer).nummode(0), 3.0);  // lowered to the storeys, as confirming 3 storeys does
+}
+
+// Values the windows refuse are refused with the error window's message, naming the value as
+// it was given and what the entry must be.
+TEST(ZelkBatch, ValuesTheWindowsRefuseAreRefusedInTheirWords) {
+    const std::string refused = ": Please Select Correctly or Specify Valid Numbers (";
+    const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> cases{
+        {{{"nodes", "3"}}, "unknown parameter \"nodes\""},
+        {{{"EQ_data", "1"}}, "unknown parameter \"EQ_data\""},
+        {{{"ndof", "abc"}}, "ndof=abc" + refused + "not a number or a matrix of numbers)."},
+        {{{"Tf", "[1 2; 3]"}}, "Tf=[1 2; 3]" + refused + "not a number or a matrix of numbers)."},
+        {{{"ndof", "[2 3]"}}, "ndof=[2 3]" + refused + "ndof must be one number, a whole number from 1 to 999)."},
+        {{{"ndof", "5"}, {"nummode", "30"}}, "nummode=30" + refused + "nummode must be a whole number from 1 to 5)."},
+        {{{"numsteps", "501"}}, "numsteps=501" + refused + "numsteps must be an even whole number of at least 2)."},
+        {{{"periodic", "1"}, {"phase", "[0 7]"}},
+         "phase=[0 7]" + refused + "every entry of phase must be a number greater than -6.2832 and less than 6.2832; entry 2 is 7)."},
+        {{{"tmdamp", "1"}, {"numtmd", "2"}, {"md", "[1 -1]"}},
+         "md=[1 -1]" + refused + "every entry of md must be a number greater than 0; entry 2 is -1)."},
+        {{{"quake", "0"}}, "quake=0, periodic = 0 and freevib = 0" + refused +
+                               "a time history analysis needs a load: quake, periodic or freevib must be 1)."},
+        {{{"control", "1"}, {"singl", "0"}, {"equ", "0"}},
+         "singl=0 and equ=0" + refused + "active control needs single forces (singl), force pairs (equ) or both)."},
+        {{{"control", "1"}, {"Eselfeq", "[5 4 3]"}}, "Eselfeq=[5 4 3]" + refused + "Eselfeq must hold one pair of nodes per row)."},
+        {{{"quake", "2"}}, "quake=2" + refused + "quake must be 0 or 1)."},
+        // Given values are checked even where no window would show them.
+        {{{"maxF", "-1"}}, "maxF=-1" + refused + "maxF must be a number greater than 0)."},
+        {{{"typ2", "0"}, {"dtime", "0"}}, "dtime=0" + refused + "dtime must be a number greater than 0)."},
+    };
+    for (const auto& [assignments, message] : cases) {
         Arguments bad;
-        bad.assignments = {{name, value}};
-        EXPECT_THROW(batch_parameters(bad), platform::UsageError) << name << "=" << value;
+        bad.assignments = assignments;
+        try {
+            batch_parameters(bad);
+            ADD_FAILURE() << message;
+        } catch (const platform::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
     }
+}
+
+// The parameter file's values pass the same checks, named with the file.
+TEST(ZelkBatch, ParameterFileValuesAreCheckedAndNamedWithTheFile) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zelk_batch_checked_params.mat";
+    platform::matfile::save(file, {{"tmdamp", arma::mat{1}}, {"nodloc", arma::mat{7}}});
+    Arguments a;
+    a.parameter_file = file.string();
+    a.assignments = {{"ndof", "5"}};
+    try {
+        batch_parameters(a);
+        ADD_FAILURE() << "a damper above the top storey was accepted";
+    } catch (const platform::UsageError& e) {
+        EXPECT_EQ(std::string(e.what()), "nodloc = 7 from the parameter file \"" + file.string() +
+                                             "\": Please Select Correctly or Specify Valid Numbers (every entry of nodloc "
+                                             "must be a whole number from 1 to 5; entry 1 is 7).");
+    }
+    std::filesystem::remove(file);
     Arguments missing;
     missing.parameter_file = "/nonexistent/params.mat";
-    EXPECT_THROW(batch_parameters(missing), platform::UsageError);
+    try {
+        batch_parameters(missing);
+        ADD_FAILURE() << "a missing parameter file was accepted";
+    } catch (const platform::UsageError& e) {
+        EXPECT_EQ(std::string(e.what()), "no parameter file \"/nonexistent/params.mat\"");
+    }
 }
 
 TEST(ZelkBatch, DefaultRunAndExitStatuses) {
@@ -88,11 +155,13 @@ TEST(ZelkBatch, DefaultRunAndExitStatuses) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.error.find("Nridge1.mat"), std::string::npos);
     // Without an earthquake the run uses dtime as given; a step of zero or below is refused as
-    // the time-step window refuses it, instead of filling the histories with NaN.
+    // the time-step window refuses it, before anything runs.
     for (const char* step : {"dtime=0", "dtime=-0.01"}) {
         const Outcome refused = zelk_batch({"quake=0", "periodic=1", step});
-        EXPECT_EQ(refused.status, 1) << step;
-        EXPECT_EQ(refused.error, "zelk_gui08: dtime must be greater than 0") << step;
+        EXPECT_EQ(refused.status, 2) << step;
+        EXPECT_EQ(refused.error, std::string(step) + ": Please Select Correctly or Specify Valid Numbers (dtime must be a "
+                                                     "number greater than 0).")
+            << step;
     }
     std::filesystem::remove_all(dir);
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -56,6 +57,60 @@ TEST(Register, RulesAdmitAndRefuseEntries) {
 
     EXPECT_THROW(zelk::rule_of("EQ_data"), platform::UsageError);
     EXPECT_THROW(zelk::variable("no_such_name"), platform::UsageError);
+}
+
+// A typed number becomes an entry as the window stores it: counts and most node numbers
+// rounded (halves away from zero) before the check, a damper's node and values as typed; what
+// the rule admits is said in words, with bounds that follow other parameters as they stand.
+TEST(Register, EntriesAreRoundedWhereTheRuleRoundsAndRulesReadAsText) {
+    Zelk z = started();  // 20 storeys
+    struct Case {
+        const char* name;
+        double typed;
+        std::optional<double> stored;
+    };
+    const Case cases[] = {
+        {"ndof", 2.5, 3},          {"ndof", 999.4, 999},     {"ndof", 999.5, std::nullopt}, {"ndof", 0.49, std::nullopt},
+        {"numsteps", 500.4, 500},  {"numsteps", 501, std::nullopt},  {"delay", -0.4, 0},
+        {"Esingle", 19.6, 20},     {"nodloc", 19.6, std::nullopt},   {"nodloc", 20, 20},
+        {"iter", 998.9, 999},      {"maxF", 0.4, 0.4},       {"dtime", 0, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zelk::accepted_entry(c.name, c.typed, z), c.stored) << c.name << " = " << c.typed;
+
+    const std::pair<const char*, const char*> texts[] = {
+        {"ndof", "a whole number from 1 to 999"},
+        {"nodloc", "a whole number from 1 to 20"},
+        {"numsteps", "an even whole number of at least 2"},
+        {"delay", "a whole number of at least 0"},
+        {"constiff", "a number greater than 0"},
+        {"phase", "a number greater than -6.2832 and less than 6.2832"},
+        {"tmdamp", "0 or 1"},
+        {"scale", "a number"},
+    };
+    for (const auto& [name, text] : texts) EXPECT_EQ(zelk::rule_text(zelk::rule_of(name), z), text) << name;
+}
+
+// The rows a count counts follow it as the windows fit them: cut, or extended with the values
+// new items start with.
+TEST(Register, CountedRowsAreFittedToTheirCount) {
+    Zelk z = started();
+    z.numtmd = {3};
+    z.md = {4};
+    zelk::fit_counted_rows(z, "numtmd");
+    EXPECT_TRUE(arma::approx_equal(z.nodloc, arma::mat{{20, 20, 20}}, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(z.md, arma::mat{{4, 1, 1}}, "absdiff", 0));
+    z.selfeq = {4};
+    zelk::fit_counted_rows(z, "selfeq");
+    EXPECT_TRUE(arma::approx_equal(z.Eselfeq, arma::mat{{20, 19}, {20, 19}, {20, 19}, {20, 19}}, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(z.weq, arma::mat{{1, 1, 1, 1}}, "absdiff", 0));
+    z.numfreq = {1};
+    zelk::fit_counted_rows(z, "numfreq");
+    EXPECT_TRUE(arma::approx_equal(z.Tf, arma::mat(1, 1, arma::fill::ones), "absdiff", 0));
+    z.numfreq = {3};
+    zelk::fit_counted_rows(z, "numfreq");
+    EXPECT_TRUE(arma::approx_equal(z.pmax, arma::mat{{1000, 0, 0}}, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(z.Tf, arma::mat{{1, 1, 1}}, "absdiff", 0));
+    EXPECT_THROW(zelk::fit_counted_rows(z, "ndof"), platform::UsageError);
 }
 
 TEST(Register, EveryRunPositionIsTakenOnce) {
@@ -118,11 +173,14 @@ TEST(Register, RunInputsOfTheWrongKindAreRefusedByName) {
 }
 
 TEST(Register, NameValueAssignments) {
-    // ndof first, whatever its place, then the others in order; the windows' limits last.
-    const Zelk z = zelk::headless_parameters({{"nummode", "9"}, {"ndof", "6"}, {"tmdamp", "1"}, {"numtmd", "2"}});
+    // ndof first, whatever its place, then the others in order; the windows' checks last, with
+    // the bounds the values given make: 6 storeys and 2 dampers have 8 modes.
+    const Zelk z = zelk::headless_parameters({{"nummode", "8"}, {"ndof", "6"}, {"tmdamp", "1"}, {"numtmd", "2"}});
     EXPECT_EQ(z.m.n_elem, 6u);
-    EXPECT_EQ(z.nummode(0), 8.0);  // 6 storeys and 2 dampers
+    EXPECT_EQ(z.nummode(0), 8.0);
     EXPECT_EQ(z.fig_damper(0), 1.0);
+    EXPECT_THROW(zelk::headless_parameters({{"nummode", "9"}, {"ndof", "6"}, {"tmdamp", "1"}, {"numtmd", "2"}}),
+                 platform::UsageError);
 
     Zelk s = started();
     zelk::assign(s, "Eselfeq", "[5 4; 4 3]");

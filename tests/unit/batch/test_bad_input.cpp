@@ -1,0 +1,371 @@
+// Bad input given to the runner executables as a user (or an attacker) gives it: damaged and
+// strange data files, arguments out of range, outputs that cannot be written. Each row is one
+// reproduction: what the program folder holds, the command, the exit status and the message
+// on standard error. No row may crash, hang, or end with status 0 and no word.
+#include "platform/core/matfile.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::matfile::Format;
+
+std::string file_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+struct Ran {
+    int status = -1;  // the exit status, or 128 + the signal that ended the program
+    std::string out, err;
+};
+
+// A folder standing in for the program's folder: the runners are linked into it, so the files
+// a row writes there are the ones they find beside themselves. Commands run in it.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& name)
+        : dir_(fs::path(ZELK_FIXTURE_ROOT) / ("bad_input_" + std::to_string(::getpid()) + "_" + name)) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const char* program : {ZELK_BATCH, TARSKEL_BATCH}) {
+            const fs::path target = dir_ / fs::path(program).filename();
+            std::error_code ec;
+            fs::create_hard_link(program, target, ec);
+            if (ec) fs::copy_file(program, target);
+        }
+    }
+    ~ProgramFolder() {
+        std::error_code ignored;
+        fs::permissions(dir_ / "read_only", fs::perms::owner_all, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const fs::path& path() const { return dir_; }
+
+    // Runs a runner of this folder with `args`; standard output goes to `out_file` when given.
+    Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& out_file = "") const {
+        const fs::path out = out_file.empty() ? dir_ / "stdout.txt" : fs::path(out_file), err = dir_ / "stderr.txt";
+        std::vector<std::string> words{(dir_ / program).string()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(125);
+            ::execv(argv[0], argv.data());
+            ::_exit(126);
+        }
+        // Far more than any row takes, even under the sanitizers: a program still running
+        // then hangs.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        int status = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                ADD_FAILURE() << program << " did not end within 300 s";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Ran ran;
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ran.out = out_file.empty() ? file_text(out) : "";
+        ran.err = file_text(err);
+        return ran;
+    }
+
+    void save(const std::string& name, const std::vector<std::pair<std::string, platform::Value>>& variables,
+              Format format = Format::level5) const {
+        platform::matfile::save(dir_ / name, variables, format);
+    }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(dir_ / name, std::ios::binary);
+        out << bytes;
+    }
+    std::string read(const std::string& name) const { return file_text(dir_ / name); }
+
+private:
+    fs::path dir_;
+};
+
+// A record of `rows` samples, 0.02 s apart, named as record 1's file names it.
+arma::mat record(arma::uword rows) {
+    arma::mat samples(rows, 2);
+    for (arma::uword i = 0; i < rows; ++i) {
+        samples(i, 0) = 0.02 * static_cast<double>(i);
+        samples(i, 1) = std::sin(0.3 * static_cast<double>(i));
+    }
+    return samples;
+}
+
+void save_record(const ProgramFolder& f, const arma::mat& samples, Format format = Format::level5) {
+    f.save("Impval1.mat", {{"Impval1", samples}}, format);
+}
+
+// A version-7.3 record of 40 samples with `count` bytes set to `value` from `offset` bytes
+// after the first occurrence of `mark` in the file.
+void damaged_hdf5_record(const ProgramFolder& f, const std::string& mark, std::ptrdiff_t offset, std::size_t count,
+                         char value) {
+    save_record(f, record(40), Format::hdf5);
+    std::string bytes = f.read("Impval1.mat");
+    const std::size_t at = bytes.find(mark);
+    ASSERT_NE(at, std::string::npos) << mark;
+    ASSERT_LE(at + offset + count, bytes.size());
+    for (std::size_t i = 0; i < count; ++i) bytes[at + offset + i] = value;
+    f.write("Impval1.mat", bytes);
+}
+
+// 76 bytes: a version-4 sparse matrix of two entries whose indices ask for a matrix of
+// 10^9 by 10^9.
+void sparse_v4_record(const ProgramFolder& f) {
+    std::string bytes;
+    const auto put = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    const std::int32_t header[5] = {2, 2, 3, 0, 8};  // sparse doubles, 2 rows of [i j value], no imaginary part
+    put(header, sizeof header);
+    put("Impval1", 8);
+    const double entries[6] = {1e9, 1, 1e9, 1, 1, 2.5};  // column by column: i, j, values
+    put(entries, sizeof entries);
+    ASSERT_EQ(bytes.size(), 76u);
+    f.write("Impval1.mat", bytes);
+}
+
+// A quick run of zelk_gui's model: two storeys in free vibration over 20 steps.
+const std::vector<std::string> quick_run{"ndof=2", "nummode=2", "quake=0", "freevib=1", "numsteps=20", "it=0"};
+
+std::vector<std::string> with(std::vector<std::string> words, const std::vector<std::string>& more) {
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+}
+
+struct Row {
+    Row(const char* what_, std::function<void(const ProgramFolder&)> prepare_, std::string program_,
+        std::vector<std::string> args_, int status_, std::string message_, bool prefix_ = false, bool needs_png_ = false,
+        std::string mentions_ = "")
+        : what(what_), prepare(std::move(prepare_)), program(std::move(program_)), args(std::move(args_)),
+          status(status_), message(std::move(message_)), prefix(prefix_), needs_png(needs_png_),
+          mentions(std::move(mentions_)) {}
+    const char* what;
+    std::function<void(const ProgramFolder&)> prepare;
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    // The first line of standard error, "{dir}" standing for the program folder; the whole
+    // line unless `prefix`.
+    std::string message;
+    bool prefix;
+    bool needs_png;
+    std::string mentions;  // a text the message must hold besides
+};
+
+void nothing(const ProgramFolder&) {}
+
+std::string replaced(std::string text, const fs::path& dir) {
+    for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+        text.replace(at, 5, dir.string());
+    return text;
+}
+
+const std::string invalid = "Please Select Correctly or Specify Valid Numbers";
+
+std::vector<Row> rows() {
+    const auto tree = [](const ProgramFolder& f) { damaged_hdf5_record(f, "TREE", 32, 8, '\xff'); };
+    const auto class_name = [](const ProgramFolder& f) { damaged_hdf5_record(f, "_class", -8, 13, '\xff'); };
+    const auto nan_sample = [](const ProgramFolder& f) {
+        arma::mat samples = record(100);
+        samples(16, 1) = arma::datum::nan;
+        save_record(f, samples);
+    };
+    const auto read_only = [](const ProgramFolder& f) {
+        save_record(f, record(100));
+        fs::create_directories(f.path() / "read_only");
+        fs::permissions(f.path() / "read_only", fs::perms::owner_read | fs::perms::owner_exec);
+    };
+    const bool root = ::geteuid() == 0;  // writes into a read-only folder anyway
+    const std::string damaged_v73 = "MAT-file \"{dir}/Impval1.mat\" is damaged and cannot be read: ";
+    return {
+        // Crashes.
+        {"a v7.3 record with 8 bytes of a B-tree set to 0xff", tree, "tarskel_batch", {"option=1", "RECORD=1"}, 1,
+         "tarskel_batch: " + damaged_v73, true},
+        {"the same record, read by the other runner", tree, "zelk_batch", {"Earthquake=1"}, 1, "zelk_batch: " + damaged_v73,
+         true},
+        // The library reads what the overwritten name leaves behind: the reader process either
+        // stops on it or finds no usable record, which run to run may differ.
+        {"a v7.3 record whose class attribute has lost its name", class_name, "tarskel_batch", {"option=1", "RECORD=1"}, 1,
+         "tarskel_batch: ", true, false, "Impval1.mat\""},
+        {"the same record, read by the other runner", class_name, "zelk_batch", {"Earthquake=1"}, 1, "zelk_batch: ", true,
+         false, "Impval1.mat\""},
+        {"a storey count too large to allocate", nothing, "zelk_batch", {"ndof=1e9"}, 2,
+         "zelk_batch: ndof=1e9: " + invalid + " (ndof must be a whole number from 1 to 999)."},
+        {"a storey count beyond 32 bits", nothing, "zelk_batch", {"ndof=4294967297"}, 2,
+         "zelk_batch: ndof=4294967297: " + invalid + " (ndof must be a whole number from 1 to 999)."},
+        // Hangs and runaway resources.
+        {"a 76-byte v4 sparse matrix with huge indices", sparse_v4_record, "tarskel_batch", {"option=1", "RECORD=1"}, 1,
+         "tarskel_batch: MAT-file \"{dir}/Impval1.mat\" cannot be read: variable \"Impval1\" is a sparse matrix, which is "
+         "not read."},
+        {"iterations for days", nothing, "zelk_batch", {"iter=1e9"}, 2,
+         "zelk_batch: iter=1e9: " + invalid + " (iter must be a whole number from 1 to 999)."},
+        {"more storeys than the windows allow", nothing, "zelk_batch", {"ndof=1000"}, 2,
+         "zelk_batch: ndof=1000: " + invalid + " (ndof must be a whole number from 1 to 999)."},
+        {"steps that cannot fit in memory", nothing, "zelk_batch", {"quake=0", "freevib=1", "numsteps=1e12"}, 2,
+         "zelk_batch: numsteps = 1000000000000: a run of 1000000000000 time steps needs about 1.22 PB of memory for its "
+         "histories and figures, more than the ",
+         true},
+        {"a named pipe as the parameter file", [](const ProgramFolder& f) { ::mkfifo((f.path() / "params.mat").c_str(), 0644); },
+         "zelk_batch", {"params.mat"}, 2, "zelk_batch: MAT-file \"params.mat\" is a named pipe, not a data file."},
+        {"a folder as the parameter file", [](const ProgramFolder& f) { fs::create_directory(f.path() / "params.mat"); },
+         "zelk_batch", {"params.mat"}, 2, "zelk_batch: MAT-file \"params.mat\" is a directory, not a data file."},
+        // Outputs that cannot be written.
+        {"--png into a file", [](const ProgramFolder& f) { f.write("taken", "x"); }, "zelk_batch",
+         with(quick_run, {"--png", "taken"}), 1, "zelk_batch: cannot write into the --png folder \"taken\": it is not a folder.",
+         false, true},
+        {"--png under a file", [](const ProgramFolder& f) { f.write("taken", "x"); }, "zelk_batch",
+         with(quick_run, {"--png", "taken/figures"}), 1,
+         "zelk_batch: cannot write into the --png folder \"taken/figures\": Not a directory.", false, true},
+        {"--png into a read-only folder", read_only, "zelk_batch",
+         with(quick_run, {"--png", root ? "/proc/self/fdinfo" : "read_only"}), 1,
+         root ? "zelk_batch: cannot write /proc/self/fdinfo/" : "zelk_batch: cannot write into the --png folder \"read_only\": Permission denied.",
+         root, true},
+        {"--csv into a file", [](const ProgramFolder& f) { f.write("taken", "x"); }, "zelk_batch",
+         with(quick_run, {"--csv", "taken"}), 1, "zelk_batch: cannot write into the --csv folder \"taken\": it is not a folder."},
+        {"--csv into a read-only folder", read_only, "tarskel_batch",
+         {"option=2", "EQ=1", "SCALE2=1", "--csv", root ? "/proc/self/fdinfo" : "read_only"}, 1,
+         root ? "tarskel_batch: cannot write /proc/self/fdinfo/PERIOD.csv"
+              : "tarskel_batch: cannot write into the --csv folder \"read_only\": Permission denied.",
+         false},
+        // Silent failures.
+        {"a record with a NaN sample", nan_sample, "tarskel_batch", {"option=1", "RECORD=1"}, 1,
+         "tarskel_batch: The earthquake record file \"Impval1.mat\" holds a sample that is not a number: row 17, column 2 "
+         "(acceleration) of \"Impval1\" is NaN."},
+        {"the same record, read by the other runner", nan_sample, "zelk_batch", {"Earthquake=1"}, 1,
+         "zelk_batch: The earthquake record file \"Impval1.mat\" holds a sample that is not a number: row 17, column 2 "
+         "(acceleration) of \"Impval1\" is NaN."},
+        {"a record with an infinite time", [](const ProgramFolder& f) {
+             arma::mat samples = record(100);
+             samples(99, 0) = -arma::datum::inf;
+             save_record(f, samples);
+         },
+         "tarskel_batch", {"option=1", "RECORD=1"}, 1,
+         "tarskel_batch: The earthquake record file \"Impval1.mat\" holds a sample that is infinite: row 100, column 1 "
+         "(time) of \"Impval1\" is -Inf."},
+        // Unclear or wrong messages and statuses.
+        {"no storeys", nothing, "zelk_batch", {"ndof=0"}, 2,
+         "zelk_batch: ndof=0: " + invalid + " (ndof must be a whole number from 1 to 999)."},
+        {"a damper above the top storey", nothing, "zelk_batch", {"tmdamp=1", "nodloc=21"}, 2,
+         "zelk_batch: nodloc=21: " + invalid + " (every entry of nodloc must be a whole number from 1 to 20; entry 1 is 21)."},
+        {"a record number past the catalogue", nothing, "zelk_batch", {"Earthquake=22"}, 2,
+         "zelk_batch: Earthquake=22: " + invalid + " (Earthquake must be a whole number from 1 to 21)."},
+        {"a record number that overflows", nothing, "zelk_batch", {"Earthquake=1e300"}, 2,
+         "zelk_batch: Earthquake=1e300: " + invalid + " (Earthquake must be a whole number from 1 to 21)."},
+        {"a time step of zero", nothing, "zelk_batch", {"dtime=0"}, 2,
+         "zelk_batch: dtime=0: " + invalid + " (dtime must be a number greater than 0)."},
+        {"neither analysis", nothing, "zelk_batch", {"typ1=0", "typ2=0"}, 2,
+         "zelk_batch: typ1=0 and typ2=0: " + invalid +
+             " (the eigenvalue analysis (typ1), the time history analysis (typ2) or both must be selected)."},
+        {"text that would have to be evaluated", nothing, "zelk_batch", {"ndof=2*10"}, 2,
+         "zelk_batch: ndof=2*10: " + invalid + " (not a number or a matrix of numbers)."},
+        {"a record of two samples", [](const ProgramFolder& f) { save_record(f, record(2)); }, "zelk_batch",
+         {"Earthquake=1"}, 1, "zelk_batch: The earthquake record file \"Impval1.mat\" holds 2 samples; a run needs at least 3."},
+        {"a record of one sample", [](const ProgramFolder& f) { save_record(f, record(1)); }, "zelk_batch",
+         {"Earthquake=1"}, 1, "zelk_batch: The earthquake record file \"Impval1.mat\" holds 1 sample; a run needs at least 3."},
+        {"a record that is a folder", [](const ProgramFolder& f) { fs::create_directory(f.path() / "Impval1.mat"); },
+         "tarskel_batch", {"option=1", "RECORD=1"}, 1,
+         "tarskel_batch: The earthquake record file \"Impval1.mat\" ({dir}/Impval1.mat) is a directory, "
+         "not a data file."},
+        {"a 130 KB argument (the most one argument may hold is 128 KiB)", nothing, "zelk_batch",
+         {"scale=" + std::string(130000, '7') + "x"}, 2,
+         "zelk_batch: scale=" + std::string(60, '7') + "... (130001 characters): " + invalid +
+             " (not a number or a matrix of numbers)."},
+        {"a record number past the catalogue", nothing, "tarskel_batch", {"option=1", "RECORD=22"}, 2,
+         "tarskel_batch: RECORD=22: " + invalid + " (RECORD must be one of the record numbers from 1 to 21)."},
+        {"a record number that overflows", nothing, "tarskel_batch", {"option=1", "RECORD=1e300"}, 2,
+         "tarskel_batch: RECORD=1e300: " + invalid + " (RECORD must be one of the record numbers from 1 to 21)."},
+        {"a damping ratio above 1", nothing, "tarskel_batch", {"option=2", "DAMP=1.5"}, 2,
+         "tarskel_batch: DAMP=1.5: " + invalid + " (DAMP must be one damping ratio from 0 to 1)."},
+    };
+}
+
+TEST(BadInput, EveryReproductionEndsWithItsStatusAndMessage) {
+    for (const Row& row : rows()) {
+#ifndef ZELK_BATCH_PNG
+        if (row.needs_png) continue;  // this build's zelk_batch has no renderer
+#endif
+        SCOPED_TRACE(std::string(row.what) + ": " + row.program);
+        const ProgramFolder folder("table");
+        row.prepare(folder);
+        const Ran ran = folder.run(row.program, row.args);
+        EXPECT_EQ(ran.status, row.status) << ran.err;
+        const std::string expected = replaced(row.message, folder.path());
+        if (row.prefix)
+            EXPECT_EQ(first_line(ran.err).substr(0, expected.size()), expected) << ran.err;
+        else
+            EXPECT_EQ(first_line(ran.err), expected) << ran.err;
+        EXPECT_NE(first_line(ran.err).find(row.mentions), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.out, "") << "nothing goes to standard output when a run fails";
+        std::cout << "[row] " << row.what << " | " << row.program << " | status " << ran.status << " | "
+                  << first_line(ran.err) << '\n';
+    }
+}
+
+// What loading the parameter file reports goes to standard error and the JSON's console list,
+// never onto standard output ahead of the JSON.
+TEST(BadInput, ParameterFileMessagesLeaveTheJsonIntact) {
+    const ProgramFolder folder("parameter_file");
+    folder.save("params.mat", {{"ndof", std::string("ten")}, {"conmass", platform::scalar(2000)}});
+    const Ran ran = folder.run("zelk_batch", with({"params.mat"}, quick_run));
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string note = "MAT-file \"params.mat\": variable \"ndof\" is a 1x3 text, not a real matrix; the program "
+                             "keeps its current value.";
+    EXPECT_EQ(ran.err, note + "\n");
+    const nlohmann::json json = nlohmann::json::parse(ran.out);
+    EXPECT_EQ(json["console"][0], note);
+    EXPECT_EQ(json["console"][2], "Please wait.  This may take a while...");
+}
+
+// A version-7.3 record is read in the reader's own process and comes back whole; a full
+// device under standard output is a failed run.
+TEST(BadInput, AWholeVersion73RecordIsReadAndAFullStandardOutputFails) {
+    const ProgramFolder folder("v73");
+    arma::mat samples = record(1310);
+    save_record(folder, samples, Format::hdf5);
+    const Ran ran = folder.run("tarskel_batch", {"option=1", "RECORD=1", "damp=0.05"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const nlohmann::json json = nlohmann::json::parse(ran.out);
+    ASSERT_EQ(json["ACCEL"][0].size(), 1310u);
+    for (arma::uword i = 0; i < 1310; ++i) ASSERT_EQ(json["ACCEL"][0][i].get<double>(), samples(i, 1)) << i;
+
+    for (const std::string program : {"tarskel_batch", "zelk_batch"}) {
+        const Ran full = folder.run(program, program == "zelk_batch" ? quick_run : std::vector<std::string>{"option=1", "RECORD=1"},
+                                    "/dev/full");
+        EXPECT_EQ(full.status, 1) << program;
+        EXPECT_EQ(full.err, program + ": the JSON cannot be written to standard output.\n") << program;
+    }
+}
+
+}  // namespace
