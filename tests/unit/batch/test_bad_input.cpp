@@ -142,15 +142,15 @@ void damaged_hdf5_record(const ProgramFolder& f, const std::string& mark, std::p
     f.write("Impval1.mat", bytes);
 }
 
-// 76 bytes: a version-4 sparse matrix of two entries whose indices ask for a matrix of
-// 10^9 by 10^9.
+// 76 bytes: a version-4 sparse matrix of one entry whose last row, its dimensions, asks for
+// 10^9 by 10^9 (the reader library then sizes its column starts by it: gigabytes).
 void sparse_v4_record(const ProgramFolder& f) {
     std::string bytes;
     const auto put = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
     const std::int32_t header[5] = {2, 2, 3, 0, 8};  // sparse doubles, 2 rows of [i j value], no imaginary part
     put(header, sizeof header);
     put("Impval1", 8);
-    const double entries[6] = {1e9, 1, 1e9, 1, 1, 2.5};  // column by column: i, j, values
+    const double entries[6] = {1, 1e9, 1, 1e9, 2.5, 0};  // column by column: i, j, values; the last row the size
     put(entries, sizeof entries);
     ASSERT_EQ(bytes.size(), 76u);
     f.write("Impval1.mat", bytes);

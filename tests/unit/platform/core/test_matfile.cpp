@@ -415,14 +415,14 @@ TEST(MatfileRead, MissingDamagedAndUnrepresentableFilesGiveNumericErrors) {
 
 // What is not a regular file is refused at once (a named pipe would block the open, a
 // directory reads as endless), and so is a version-4 sparse matrix, which the reader library
-// would size by its indices: this one, 70 bytes long, asks for a 10^9-by-10^9 matrix.
+// would size by its last row, its dimensions: this one, 70 bytes long, asks for 10^9 by 10^9.
 TEST(MatfileRead, NonRegularFilesAndVersion4SparseMatricesAreRefusedBeforeReading) {
     TempDir dir;
     fs::create_directory(dir / "folder.mat");
     ASSERT_EQ(::mkfifo((dir / "pipe.mat").c_str(), 0644), 0);
     std::vector<unsigned char> sparse(76);
     const std::int32_t header[5] = {2, 2, 3, 0, 2};  // sparse doubles, 2 rows of [i j value], name "S"
-    const double entries[6] = {1e9, 1, 1e9, 1, 1, 2.5};
+    const double entries[6] = {1, 1e9, 1, 1e9, 2.5, 0};  // column by column: i, j, value; the last row the size
     std::memcpy(sparse.data(), header, sizeof header);
     std::memcpy(sparse.data() + 20, "S", 2);
     std::memcpy(sparse.data() + 22, entries, sizeof entries);
