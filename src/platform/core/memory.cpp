@@ -41,7 +41,10 @@ std::uint64_t control_group_limit() {
 }  // namespace
 
 std::uint64_t memory_limit() {
-    return std::min({physical_memory(), resource_limit(RLIMIT_AS), resource_limit(RLIMIT_DATA), control_group_limit()});
+    // Read once: every data file read asks, and the answer does not change while a program runs.
+    static const std::uint64_t limit =
+        std::min({physical_memory(), resource_limit(RLIMIT_AS), resource_limit(RLIMIT_DATA), control_group_limit()});
+    return limit;
 }
 
 std::string memory_text(double bytes) {

@@ -8,8 +8,9 @@
 namespace platform {
 
 // The machine's physical memory, lowered to the process's address-space or data-size limit
-// and to its control group's memory limit where one of those is smaller. Swap is not counted:
-// a computation that only fits with it does not finish in useful time.
+// and to its control group's memory limit where one of those is smaller, as they stand the
+// first time it is asked. Swap is not counted: a computation that only fits with it does not
+// finish in useful time.
 std::uint64_t memory_limit();
 
 // A number of bytes for people, in decimal units with three significant digits: "512 bytes",
