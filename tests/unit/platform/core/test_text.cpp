@@ -147,7 +147,9 @@ namespace {
 TEST(Excerpt, LongTextsAreCutAtACharacter) {
     EXPECT_EQ(platform::excerpt("ndof=20"), "ndof=20");
     EXPECT_EQ(platform::excerpt(std::string(60, 'a')), std::string(60, 'a'));
-    EXPECT_EQ(platform::excerpt(std::string(131072, '7')), std::string(60, '7') + "... (131072 characters)");
+    std::string cut(60, '7');
+    cut += "... (131072 characters)";
+    EXPECT_EQ(platform::excerpt(std::string(131072, '7')), cut);
     // "é" is two bytes: a cut after 5 bytes keeps "abcd" and counts 6 characters.
     EXPECT_EQ(platform::excerpt("abcd\xc3\xa9" "f", 5), "abcd... (6 characters)");
 }
