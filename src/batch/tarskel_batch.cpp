@@ -6,6 +6,7 @@
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
 #include "tarskel/entries.hpp"
+#include "records/catalogue.hpp"
 #include "tarskel/state.hpp"
 
 #include <nlohmann/json.hpp>
@@ -26,13 +27,18 @@ using BadArguments = platform::UsageError;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarskel_batch option=1 [RECORD=r] [SCALE1=s] [damp=[z1 z2 ...]] [numdamp=n] [--csv DIR]\n"
-    "       tarskel_batch option=2 [EQ=[r1 r2 ...]] [SCALE2=[s1 s2 ...]] [DAMP=z] [numquakes=n] [--csv DIR]\n"
+    "usage: tarskel_batch option=1 [RECORD=r | record=FILE] [SCALE1=s] [damp=[z1 z2 ...]] [numdamp=n]\n"
+    "                     [--csv DIR] [--png DIR]\n"
+    "       tarskel_batch option=2 [EQ=[r1 r2 ...] | records=[FILE ...]] [SCALE2=[s1 s2 ...]] [DAMP=z]\n"
+    "                     [numquakes=n] [--csv DIR] [--png DIR]\n"
     "Option 1: one record (1..21), its scale factor, 1 to 9 damping ratios in [0, 1].\n"
     "Option 2: 1 to 9 records, one scale factor per record, one damping ratio in [0, 1].\n"
     "Values not given keep the program's defaults; SCALE2 defaults to each record's remembered factor.\n"
     "JSON on standard output; --csv DIR also writes PERIOD.csv, SD.csv, SV.csv, PSV.csv, SA.csv,\n"
-    "TIME.csv and ACCEL.csv into DIR.";
+    "TIME.csv and ACCEL.csv into DIR; --png DIR draws the result window and its five figures there.\n"
+    "record=FILE (option 1) or records=[FILE FILE ...] (option 2) run record files instead of the\n"
+    "catalogue's (AT2, two-column or one-column text, MAT-file; record_unit=g|m/s2|gal and\n"
+    "record_dt=S for files that do not state them).";
 
 const std::vector<std::string>& parameter_names() {
     static const std::vector<std::string> names{"option", "RECORD", "SCALE1",    "numdamp", "damp",
@@ -149,6 +155,50 @@ void apply_parameters(const Given& line, Tarskel& t) {
     }
 }
 
+// Reads the record files given and lists them after the catalogue's records, under their file
+// names, as the records of this run: RECORD for record=FILE (option 1), EQ for records=[...]
+// (option 2), each at scale 1 unless SCALE1 or SCALE2 says otherwise.
+std::vector<records::ImportedRecord> add_record_files(const RecordFiles& files, const CommandLine& line, Tarskel& t) {
+    auto named = [&](const char* name) {
+        return std::any_of(line.assignments.begin(), line.assignments.end(), [&](const auto& a) { return a.first == name; });
+    };
+    auto option = std::find_if(line.assignments.begin(), line.assignments.end(),
+                               [](const auto& a) { return a.first == "option"; });
+    const bool option2 = option != line.assignments.end() && platform::single_number(option->second) == 2.0;
+    if (!option2 && files.several) throw BadArguments("records=[...] goes with option=2; option 1 takes record=FILE.");
+    if (option2 && !files.several) throw BadArguments("record=FILE goes with option=1; option 2 takes records=[...].");
+    if (files.files.size() > static_cast<std::size_t>(max_records))
+        throw BadArguments("records=[...] holds at most 9 files.");
+    if (named("RECORD") || named("EQ") || named("numquakes"))
+        throw BadArguments("record files replace RECORD, EQ and numquakes; give one or the other.");
+    std::vector<records::ImportedRecord> imported = import_record_files(files);
+    const arma::uword first = t.EQ_data.n_rows, count = files.files.size();
+    platform::TextCell table(first + count, t.EQ_data.n_cols);
+    for (arma::uword r = 0; r < first; ++r)
+        for (arma::uword c = 0; c < t.EQ_data.n_cols; ++c) table(r, c) = t.EQ_data(r, c);
+    for (arma::uword i = 0; i < count; ++i) {
+        const auto& file = files.files[i];
+        table(first + i, records::catalogue_column::num) = std::to_string(first + i);
+        table(first + i, records::catalogue_column::filename) = file.filename().string();
+        table(first + i, records::catalogue_column::short_name) = file.stem().string();
+        table(first + i, records::catalogue_column::description) =
+            imported[i].description.empty() ? file.filename().string() : imported[i].description;
+    }
+    t.EQ_data = table;
+    t.EQ_1 = records::eq_1(t.EQ_data);
+    t.EQ_3 = records::eq_3(t.EQ_data);
+    arma::mat numbers = arma::regspace<arma::rowvec>(double(first), double(first + count - 1));
+    if (option2) {
+        t.EQ = numbers;
+        t.numquakes = {double(count)};
+        t.SCALE2 = arma::ones(1, count);
+        t.EQ_SC = records::eq_sc(t.EQ, t.SCALE2, double(count), t.EQ_data.n_rows);
+    } else {
+        t.RECORD = {numbers(0)};
+    }
+    return imported;
+}
+
 using Json = nlohmann::ordered_json;
 
 Json rows(const arma::mat& m) {
@@ -181,17 +231,28 @@ void write_csv(const std::filesystem::path& dir, const Tarskel& t) {
 
 }  // namespace
 
-int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+                      const TarskelPngRenderer& png) {
     Tarskel t;
     CommandLine line;
+    RecordFiles files;
+    std::vector<records::ImportedRecord> imported;
+    arma::uword catalogue_rows = 0;
     try {
-        line = read_command_line(words, {.folder_options = {"--csv"}});
+        line = read_command_line(words, {.folder_options = {"--csv", "--png"}});
+        if (line.folders.count("--png") && !png) throw BadArguments("--png is not available in this build");
         if (line.help) return write_output(out, kUsage) ? status_ok : status_failed;
         assign_defaults(t);
+        files = take_record_files(line.assignments);
+        catalogue_rows = t.EQ_data.n_rows;
+        if (!files.files.empty()) imported = add_record_files(files, line, t);
         apply_parameters(given_parameters(line, static_cast<double>(t.EQ_data.n_rows) - 1), t);
     } catch (const BadArguments& bad) {
         err << "tarskel_batch: " << bad.what() << '\n' << kUsage << '\n';
         return status_bad_arguments;
+    } catch (const records::ImportError& e) {
+        err << "tarskel_batch: " << e.what() << '\n';
+        return status_failed;
     } catch (const std::bad_alloc&) {
         err << "tarskel_batch: there is not enough memory to read the arguments.\n";
         return status_failed;
@@ -209,8 +270,23 @@ int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, 
     std::string json;
     try {
         if (csv != line.folders.end()) prepare_output_folder(csv->second, "--csv");
-        store_results(t, compute(t));
+        const auto png_dir = line.folders.find("--png");
+        if (png_dir != line.folders.end()) prepare_output_folder(png_dir->second, "--png");
+        RecordReader read;
+        if (!imported.empty()) {
+            // Rows past the catalogue are the files given; the catalogue's own still read as ever.
+            read = [&](int number, double scale) -> arma::vec {
+                if (number >= static_cast<int>(catalogue_rows)) {
+                    const auto i = static_cast<std::size_t>(number) - catalogue_rows;
+                    return imported.at(i).acceleration * scale;
+                }
+                records::Record r = records::read_record(t.EQ_data, number, scale, records::RecordLength::file);
+                return r.acceleration.head(r.points);
+            };
+        }
+        store_results(t, compute(t, {}, read));
         if (csv != line.folders.end()) write_csv(csv->second, t);
+        if (png_dir != line.folders.end()) png(png_dir->second.string(), t);
         Json result = Json::object();
         for (const Quantity& q : quantities(t)) result[q.name] = q.flat ? json_numbers<Json>(*q.value) : rows(*q.value);
         json = result.dump();

@@ -1,10 +1,44 @@
 // tarskel_batch: the spectra computation without a display; see batch/tarskel_batch.hpp.
 #include "batch/tarskel_batch.hpp"
 
+#include "platform/graphics/renderer.hpp"
+#include "platform/graphics/snapshot.hpp"
+#include "tarskel/tarskel_gui.hpp"
+
+#include <QApplication>
+
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+namespace {
+
+// Draws what the program shows after a computation, off screen: its result window and the
+// five figures the window's buttons open, one PNG each.
+void render_png(const std::string& dir, const tarskel::Tarskel& state) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
+    });
+    int argc = 1;
+    char name[] = "tarskel_batch";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    platform::graphics::Graphics graphics;
+    platform::graphics::Renderer renderer(graphics);
+    tarskel::TarskelSession session{state, graphics};
+    const bool option1 = state.option.n_elem == 1 && state.option(0) == 1;
+    auto window = option1 ? tarskel::tarskel_gui07 : tarskel::tarskel_gui08;
+    window(session, 0);
+    for (int figure = 4; figure <= 8; ++figure) window(session, figure);
+    renderer.flush();
+    if (platform::graphics::write_snapshots(renderer, dir, "tarskel").size() != 6)
+        throw std::runtime_error("the figures could not all be written to " + dir);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    return batch::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return batch::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, render_png);
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <ostream>
 #include <system_error>
 
@@ -90,6 +92,61 @@ bool write_output(std::ostream& out, const std::string& text) {
     out << text << '\n';
     out.flush();
     return static_cast<bool>(out);
+}
+
+RecordFiles take_record_files(std::vector<std::pair<std::string, std::string>>& assignments) {
+    RecordFiles given;
+    bool one = false;
+    std::vector<std::pair<std::string, std::string>> rest;
+    for (auto& [name, text] : assignments) {
+        if (name == "record" || name == "records") {
+            if (one || given.several) throw platform::UsageError("record= or records= may be given once.");
+            std::string list = text;
+            if (name == "records") {
+                if (list.size() < 2 || list.front() != '[' || list.back() != ']')
+                    throw platform::UsageError("records=" + platform::excerpt(text) + ": give the files as records=[FILE FILE ...].");
+                list = list.substr(1, list.size() - 2);
+            }
+            std::istringstream words(list);
+            for (std::string w; words >> w;) given.files.emplace_back(w);
+            if (given.files.empty()) throw platform::UsageError(name + "= names no file.");
+            if (name == "record" && given.files.size() != 1)
+                throw platform::UsageError("record= names one file; several go in records=[FILE FILE ...].");
+            (name == "record" ? one : given.several) = true;
+        } else if (name == "record_unit") {
+            given.options.unit = records::unit_named(text);
+            if (!given.options.unit)
+                throw platform::UsageError("record_unit=" + platform::excerpt(text) + ": use g, m/s2 or gal.");
+        } else if (name == "record_dt") {
+            auto dt = platform::single_number(text);
+            if (!dt || !(*dt > 0) || !std::isfinite(*dt))
+                throw platform::UsageError("record_dt=" + platform::excerpt(text) + ": give the time step in seconds.");
+            given.options.time_step = *dt;
+        } else {
+            rest.emplace_back(std::move(name), std::move(text));
+        }
+    }
+    if (given.files.empty() && (given.options.unit || given.options.time_step))
+        throw platform::UsageError("record_unit= and record_dt= go with record= or records=.");
+    assignments = std::move(rest);
+    return given;
+}
+
+std::vector<records::ImportedRecord> import_record_files(const RecordFiles& given) {
+    std::vector<records::ImportedRecord> out;
+    for (const auto& file : given.files) out.push_back(records::import_record(file, given.options));
+    return out;
+}
+
+records::Record as_record(const records::ImportedRecord& imported, const std::filesystem::path& file, double scale) {
+    records::Record r;
+    r.file_name = file.filename().string();
+    r.variable = file.stem().string();
+    r.short_name = file.stem().string();
+    r.acceleration = imported.acceleration * scale;
+    r.time = arma::regspace(0, double(r.acceleration.n_elem) - 1) * records::catalogue_step;
+    r.points = r.acceleration.n_elem;
+    return r;
 }
 
 }  // namespace batch

@@ -1,6 +1,9 @@
 #pragma once
 // What both headless runners share: how they read their command line, their exit statuses,
 // and numbers in their JSON.
+#include "records/import.hpp"
+#include "records/record.hpp"
+
 #include <armadillo>
 #include <nlohmann/json.hpp>
 
@@ -50,6 +53,25 @@ void prepare_output_folder(const std::filesystem::path& folder, const std::strin
 // Writes `text` and a line break to `out` and flushes it; false when any of it could not be
 // written (a closed pipe, a full device).
 bool write_output(std::ostream& out, const std::string& text);
+
+// Record files for a one-off run, instead of the catalogue's: record=FILE (one record),
+// records=[FILE FILE ...] (several), with record_unit=g|m/s2|gal and record_dt=S for files
+// that do not state them.
+struct RecordFiles {
+    std::vector<std::filesystem::path> files;
+    bool several = false;  // given as records=[...]
+    records::ImportOptions options;
+};
+
+// Takes those items out of `assignments`. Throws platform::UsageError for an empty list, a
+// unit or step that cannot be read, or both record= and records=.
+RecordFiles take_record_files(std::vector<std::pair<std::string, std::string>>& assignments);
+
+// Reads every file (records::ImportError for one that cannot be read).
+std::vector<records::ImportedRecord> import_record_files(const RecordFiles& given);
+
+// An imported record as the runs read records: every sample, scaled, named after its file.
+records::Record as_record(const records::ImportedRecord& imported, const std::filesystem::path& file, double scale);
 
 // Numbers as JSON keeps them: full precision, NaN and infinities as null.
 template <class Json = nlohmann::json>

@@ -13,7 +13,9 @@
 namespace batch {
 namespace {
 
-const std::string usage = "usage: zelk_batch [PARAMETER_FILE.mat] [name=value ...] [--csv DIR] [--png DIR]";
+const std::string usage =
+    "usage: zelk_batch [PARAMETER_FILE.mat] [name=value ...] [record=FILE [record_unit=U] [record_dt=S]]\n"
+    "                  [--csv DIR] [--png DIR]";
 
 }  // namespace
 
@@ -24,6 +26,8 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
         if (line.help) throw platform::UsageError("");
         if (line.parameter_file) a.parameter_file = line.parameter_file->string();
         a.assignments = line.assignments;
+        a.record = take_record_files(a.assignments);
+        if (a.record.several) throw platform::UsageError("zelk_batch runs one record: give record=FILE.");
         if (line.folders.count("--csv")) a.csv_dir = line.folders.at("--csv").string();
         if (line.folders.count("--png")) a.png_dir = line.folders.at("--png").string();
         return a;
@@ -49,6 +53,8 @@ Outcome zelk_batch(const std::vector<std::string>& args, const PngRenderer& png)
         arguments = parse_arguments(args);
         if (arguments.png_dir && !png) throw platform::UsageError("--png is not available in this build");
         inputs = zelk::run_inputs(batch_parameters(arguments));
+        if (!arguments.record.files.empty() && inputs.quake != 1)
+            throw platform::UsageError("record= needs an earthquake load (Earthquake from 1).");
         engine::check_run_memory(inputs);
     } catch (const platform::Error& e) {
         out.status = status_bad_arguments;
@@ -63,7 +69,15 @@ Outcome zelk_batch(const std::vector<std::string>& args, const PngRenderer& png)
     try {
         if (arguments.csv_dir) prepare_output_folder(*arguments.csv_dir, "--csv");
         if (arguments.png_dir) prepare_output_folder(*arguments.png_dir, "--png");
-        const engine::RunResult result = engine::run(inputs);
+        engine::RecordSource source = engine::catalogue_record;
+        if (!arguments.record.files.empty()) {
+            // One record read for the run, in place of whichever the catalogue number names.
+            const auto imported = import_record_files(arguments.record).front();
+            source = [imported, file = arguments.record.files.front()](const platform::TextCell&, int, double scale) {
+                return as_record(imported, file, scale);
+            };
+        }
+        const engine::RunResult result = engine::run(inputs, source);
         const auto figures = engine::result_figures(result);
         if (arguments.csv_dir) write_figures_csv(*arguments.csv_dir, figures);
         if (arguments.png_dir) png(*arguments.png_dir, figures);

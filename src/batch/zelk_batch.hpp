@@ -1,8 +1,9 @@
 #pragma once
 // The headless run of zelk_gui: parameters from the defaults, a parameter file and
 // name=value pairs; the run; its console lines and figures as JSON (and CSV on request).
-#include "zelk/state.hpp"
+#include "batch/toolkit.hpp"
 #include "engine/figures.hpp"
+#include "zelk/state.hpp"
 
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@ struct Arguments {
     std::optional<std::string> parameter_file;
     std::vector<std::pair<std::string, std::string>> assignments;  // name=value, in order
     std::optional<std::string> csv_dir, png_dir;
+    RecordFiles record;  // record=FILE: the earthquake record of this run instead of the catalogue's
 };
 
 // Reads the command line. Throws platform::UsageError with the message to show.

@@ -26,7 +26,8 @@ int record_number(double value) {
 }
 
 // Every sample of the file, scaled: the record's own length decides how far option 1 steps.
-arma::vec scaled_record(const Tarskel& t, double number, double scale) {
+arma::vec scaled_record(const Tarskel& t, double number, double scale, const RecordReader& read) {
+    if (read) return read(record_number(number), scale);
     records::Record r = records::read_record(t.EQ_data, record_number(number), scale, records::RecordLength::file);
     return r.acceleration.head(r.points);
 }
@@ -76,13 +77,13 @@ platform::matfile::ConditionalLoadReport load_parameter_file(Tarskel& t) {
     return platform::matfile::load_conditional(platform::beside_program("tarskel_gui.mat"), parameter_file_bindings(t));
 }
 
-Spectra compute(const Tarskel& t, const ComputeObserver& observer) {
+Spectra compute(const Tarskel& t, const ComputeObserver& observer, const RecordReader& read) {
     const bool option1 = t.option.n_elem == 1 && t.option(0) == 1;
     if (option1) {
         const arma::uword n = whole_count(t.numdamp, "numdamp");
         if (t.damp.n_elem < n) throw platform::UsageError("damp must hold numdamp damping ratios.");
         const arma::vec damp = arma::vec(arma::vectorise(t.damp)).head(n);
-        const arma::vec a = scaled_record(t, held_number(t.RECORD, "RECORD"), held_number(t.SCALE1, "SCALE1"));
+        const arma::vec a = scaled_record(t, held_number(t.RECORD, "RECORD"), held_number(t.SCALE1, "SCALE1"), read);
         if (observer.started) observer.started();
         return spectra_option1(a, damp, observer.progress);
     }
@@ -92,7 +93,7 @@ Spectra compute(const Tarskel& t, const ComputeObserver& observer) {
     const double zeta = held_number(t.DAMP, "DAMP");
     if (observer.started) observer.started();
     return spectra_option2(
-        n, [&](arma::uword i) { return scaled_record(t, t.EQ(i - 1), t.SCALE2(i - 1)); }, zeta, observer.progress);
+        n, [&](arma::uword i) { return scaled_record(t, t.EQ(i - 1), t.SCALE2(i - 1), read); }, zeta, observer.progress);
 }
 
 void store_results(Tarskel& t, Spectra s) {

@@ -7,6 +7,7 @@
 #include "spectrum/spectra.hpp"
 
 #include <armadillo>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ struct ComputeObserver {
 // describe a computation (a record number outside the catalogue, fewer damping ratios or
 // scale factors than counted, a count or factor that is not one number) and
 // platform::NumericError when a record file cannot be read.
-Spectra compute(const Tarskel& t, const ComputeObserver& observer = {});
+// `read`, when given, stands for the record files: the scaled samples of record `number`.
+using RecordReader = std::function<arma::vec(int number, double scale)>;
+Spectra compute(const Tarskel& t, const ComputeObserver& observer = {}, const RecordReader& read = {});
 
 // Stores a computation's results in PERIOD, SD, SV, PSV, SA, TIME and ACCEL.
 void store_results(Tarskel& t, Spectra s);

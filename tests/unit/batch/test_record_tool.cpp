@@ -120,3 +120,65 @@ TEST(RecordTool, MalformedFilesAndBadArgumentsWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BatchRun {
+    int status;
+    nlohmann::json json;
+    std::string err;
+};
+
+BatchRun spectra(const std::vector<std::string>& words) {
+    std::ostringstream out, err;
+    int status = batch::run_tarskel_batch(words, out, err);
+    BatchRun r{status, nullptr, err.str()};
+    if (status == batch::status_ok) r.json = nlohmann::json::parse(out.str());
+    return r;
+}
+
+TEST(RecordTool, AnImportedRecordGivesTheSpectraOfTheSameFileRunOnce) {
+    RecordFolder folder;
+    const auto source = folder.path() / "event.AT2";
+    write(source, at2_text());
+    const auto mine = folder.path() / "mine";
+    ASSERT_EQ(tool({"import", source.string(), "--as", "Impval1", "--to", mine.string()}).status, batch::status_ok);
+    BatchRun imported;
+    {
+        platform::UserRecordsDirOverride user(mine);
+        imported = spectra({"option=1", "RECORD=1", "damp=[0.02 0.05]"});
+    }
+    BatchRun once = spectra({"option=1", "record=" + source.string(), "damp=[0.02 0.05]"});
+    ASSERT_EQ(imported.status, batch::status_ok) << imported.err;
+    ASSERT_EQ(once.status, batch::status_ok) << once.err;
+    for (const char* q : {"SD", "SV", "PSV", "SA", "ACCEL"}) EXPECT_EQ(imported.json[q], once.json[q]) << q;
+    EXPECT_EQ(imported.json["SD"].size(), 2u);
+
+    // Several files in option 2, one spectrum each, scaled as SCALE2 says.
+    BatchRun two = spectra({"option=2", "records=[" + source.string() + " " + source.string() + "]", "SCALE2=[1 2]"});
+    ASSERT_EQ(two.status, batch::status_ok) << two.err;
+    ASSERT_EQ(two.json["SD"].size(), 2u);
+    EXPECT_NEAR(two.json["SD"][1][40].get<double>(), 2 * two.json["SD"][0][40].get<double>(),
+                1e-9 * two.json["SD"][1][40].get<double>());
+
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"option=2", "record=" + source.string()}, batch::status_bad_arguments, "option 2 takes records=[...]"},
+        {{"option=1", "records=[" + source.string() + "]"}, batch::status_bad_arguments, "goes with option=2"},
+        {{"option=1", "RECORD=3", "record=" + source.string()}, batch::status_bad_arguments, "give one or the other"},
+        {{"option=1", "record=" + source.string(), "record_unit=stone"}, batch::status_bad_arguments,
+         "use g, m/s2 or gal"},
+        {{"option=1", "record=" + (folder.path() / "absent.AT2").string()}, batch::status_failed,
+         "absent.AT2: no such file"},
+    };
+    for (const auto& c : cases) {
+        BatchRun r = spectra(c.words);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

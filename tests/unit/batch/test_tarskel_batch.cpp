@@ -51,7 +51,7 @@ TEST(TarskelBatch, BadArgumentsAreRefusedWithAClearMessageAndStatusTwo) {
         {{"RECORD=1"}, "option=1 or option=2 must be given"},
         {{"option=3"}, "option=3" + refused + "option must be 1 or 2)."},
         {{"option=[1 2]"}, "option=[1 2]" + refused + "option must be 1 or 2)."},
-        {{"option=1", "record=1"}, "unknown parameter \"record\""},
+        {{"option=1", "Record=1"}, "unknown parameter \"Record\""},
         {{"option=1", "RECORD"}, "\"RECORD\" is not of the form NAME=VALUE"},
         {{"option=1", "RECORD=abc"}, "RECORD=abc" + refused + "RECORD must be one of the record numbers from 1 to 21)."},
         {{"option=1", "RECORD=2*3"}, "RECORD=2*3" + refused},
