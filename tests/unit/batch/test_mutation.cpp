@@ -190,7 +190,9 @@ void record_run(Format format, bool deflated, const char* name, unsigned seed) {
     const Tally tally = run_mutations(name, original, file, seed, budget, [&] {
         const records::Record r = records::read_record(catalogue, 1, 1.0, records::RecordLength::file);
         // What loads from uncompressed bytes cannot hold more samples than the bytes do.
-        if (!deflated && format != Format::hdf5) EXPECT_LE(16 * r.points, fs::file_size(file)) << name;
+        if (!deflated && format != Format::hdf5) {
+            EXPECT_LE(16 * r.points, fs::file_size(file)) << name;
+        }
         return Outcome::loaded;
     });
     EXPECT_GT(tally.refused, 0) << name;
