@@ -1,6 +1,8 @@
 // tarskel_batch: the spectra computation without a display; see batch/tarskel_batch.hpp.
+// A build without the Qt renderer (ZELK_BATCH_PNG undefined) refuses --png.
 #include "batch/tarskel_batch.hpp"
 
+#ifdef ZELK_BATCH_PNG
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
 #include "tarskel/tarskel_gui.hpp"
@@ -8,12 +10,16 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <stdexcept>
+#endif
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+#ifdef ZELK_BATCH_PNG
 // Draws what the program shows after a computation, off screen: its result window and the
 // five figures the window's buttons open, one PNG each.
 void render_png(const std::string& dir, const tarskel::Tarskel& state) {
@@ -37,8 +43,14 @@ void render_png(const std::string& dir, const tarskel::Tarskel& state) {
         throw std::runtime_error("the figures could not all be written to " + dir);
 }
 
+const batch::TarskelPngRenderer png_renderer = render_png;
+#else
+const batch::TarskelPngRenderer png_renderer = nullptr;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return batch::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr, render_png);
+    return batch::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                                    png_renderer);
 }
