@@ -64,10 +64,8 @@ std::vector<unsigned char> read_bytes(const std::filesystem::path& file) {
         throw NumericError("MAT-file " + quoted(file) + " is " + irregular_file_kind(file).value_or("not a regular file") +
                            ", not a data file.");
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > memory_limit())
-        throw NumericError("MAT-file " + quoted(file) + " is too large to be read: it holds " +
-                           memory_text(static_cast<double>(size)) + ", more than the " +
-                           memory_text(static_cast<double>(memory_limit())) + " of memory.");
+    if (const auto why = detail::too_large_to_read("it holds", static_cast<double>(size)))
+        throw NumericError("MAT-file " + quoted(file) + " is too large to be read: " + *why + ".");
     // One bulk read: record files are read on every run.
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     std::size_t done = 0;
@@ -495,7 +493,9 @@ std::vector<Entry> decode(WireReader& all, std::size_t size) {
 // or make allocate without bound whatever is checked before; so the library reads them in a
 // process of its own, with a memory ceiling and a time limit sized by the file, and sends the
 // variables back. Its memory allows for data stored compressed (deflate expands at most about
-// 1032 times) and the copies made on the way.
+// 1032 times) and the copies made on the way, within half the memory there is (the variables
+// it sends are held once more here while they arrive), and what it sends is no more than a
+// third of that.
 std::vector<Entry> hdf5_entries(const std::filesystem::path& file, std::size_t file_size) {
     // Started here, the library starts once per program instead of once per reader process.
     silence_libraries();
@@ -503,8 +503,8 @@ std::vector<Entry> hdf5_entries(const std::filesystem::path& file, std::size_t f
     const double size = static_cast<double>(file_size);
     ChildLimits limits;
     limits.memory_bytes = static_cast<std::uint64_t>(
-        std::min(static_cast<double>(memory_limit()), 256e6 + 4.0 * 1032 * size));
-    limits.output_bytes = limits.memory_bytes;
+        std::min(static_cast<double>(memory_limit()) / 2, 256e6 + 4.0 * 1032 * size));
+    limits.output_bytes = static_cast<std::uint64_t>(static_cast<double>(limits.memory_bytes) / detail::copies_while_reading);
     limits.time = std::chrono::milliseconds(5000 + static_cast<long long>(size / 20e3));  // 5 s, and 1 s per 20 MB
     const ChildOutcome outcome = run_in_child(
         [&] {

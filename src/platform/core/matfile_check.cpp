@@ -257,9 +257,8 @@ std::vector<unsigned char> inflate_array(std::span<const unsigned char> compress
     const std::uint64_t total = 8 + std::uint64_t{tag_view.u32(4)};
     if (total > max_inflate_ratio * compressed.size() + 64 || total > std::numeric_limits<uInt>::max())
         damaged("a compressed variable declares more data than it can hold");
-    if (total > memory_limit())
-        throw Unreadable("a compressed variable unpacks to " + memory_text(static_cast<double>(total)) +
-                         ", more than the " + memory_text(static_cast<double>(memory_limit())) + " of memory");
+    if (const auto why = too_large_to_read("a compressed variable unpacks to", static_cast<double>(total)))
+        throw Unreadable(*why);
 
     std::vector<unsigned char> out(static_cast<std::size_t>(total));
     std::memcpy(out.data(), tag, sizeof tag);
@@ -359,6 +358,13 @@ CheckedLayout check_v4(std::span<const unsigned char> bytes) {
 }
 
 }  // namespace
+
+std::optional<std::string> too_large_to_read(const std::string& what, double bytes) {
+    const auto limit = static_cast<double>(memory_limit());
+    if (copies_while_reading * bytes <= limit) return std::nullopt;
+    return what + " " + memory_text(bytes) + ", and reading it takes about three times that, more than the " +
+           memory_text(limit) + " of memory";
+}
 
 CheckedLayout check_layout(std::span<const unsigned char> bytes) {
     if (bytes.size() >= level5_header_size) {

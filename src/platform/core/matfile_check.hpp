@@ -8,7 +8,9 @@
 #include "platform/core/errors.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace platform::matfile::detail {
 
@@ -18,6 +20,15 @@ class Unreadable : public NumericError {
 public:
     using NumericError::NumericError;
 };
+
+// Reading data holds it about three times at once: the file's bytes (unpacked where they are
+// compressed), the reader library's copy and the program's value. Data is refused unread when
+// that much does not fit in memory.
+inline constexpr double copies_while_reading = 3;
+
+// "<what> <size>, and reading it takes about three times that, more than the <limit> of memory",
+// when that is so.
+std::optional<std::string> too_large_to_read(const std::string& what, double bytes);
 
 enum class Layout { level5, hdf5, v4 };
 

@@ -434,6 +434,21 @@ TEST(MatfileRead, NonRegularFilesAndVersion4SparseMatricesAreRefusedBeforeReadin
         {"sparse.mat", "MAT-file \"" + (dir / "sparse.mat").string() +
                            "\" cannot be read: variable \"S\" is a sparse matrix, which is not read."},
     };
+    // A file that cannot be read within memory is refused before a byte of it is read; this one
+    // takes no room on disk.
+    std::ofstream(dir / "huge.mat").close();
+    std::filesystem::resize_file(dir / "huge.mat", std::uintmax_t{1} << 40);
+    try {
+        platform::matfile::load_struct(dir / "huge.mat");
+        ADD_FAILURE() << "a file of a terabyte was read";
+    } catch (const platform::NumericError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("MAT-file \"" + (dir / "huge.mat").string() +
+                                                  "\" is too large to be read: it holds 1.10 TB, and reading it takes "
+                                                  "about three times that, more than the ",
+                                              0),
+                  0u)
+            << e.what();
+    }
     for (const auto& [name, message] : cases) {
         try {
             platform::matfile::load_struct(dir / name);
