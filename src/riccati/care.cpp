@@ -7,20 +7,22 @@
 // modes; how many results are wanted.
 //
 // Method. With E = I and R diagonal or well conditioned: the Schur method on the Hamiltonian
-// [F, s*Gm; Qm/s, -F'] scaled by the balancing factor s of its off-diagonal norms; the real
-// Schur form is made complex triangular and the n eigenvalues of negative real part are moved
-// to the leading positions by schord. Otherwise: the extended pencil of order 2n+m, compressed
-// to order 2n by the QR factorization of its last m columns, reduced by QZ and reordered by
-// qzexch. In both, the leading n Schur vectors [X1; X2] give X = X2/X1.
+// [F, s*Gm; Qm/s, -F'] scaled by the balancing factor s of its off-diagonal norms; the n
+// eigenvalues of negative real part are moved to the leading positions of the real Schur form
+// by LAPACK's exchanges of 1-by-1 and 2-by-2 blocks (when two are too close for a real
+// exchange, the complex form finishes the order with schord). Otherwise: the extended pencil
+// of order 2n+m, compressed to order 2n by the QR factorization of its last m columns, reduced
+// by real QZ and reordered likewise (qzexch on the complex form as the fallback). In both, the
+// leading n Schur vectors [X1; X2] give X = X2/X1, in real arithmetic.
 //   A. J. Laub, "A Schur method for solving algebraic Riccati equations", IEEE Trans. Autom.
 //   Control AC-24 (1979) 913-921.
 //   W. F. Arnold III and A. J. Laub, "Generalized eigenproblem algorithms and software for
 //   algebraic Riccati equations", Proc. IEEE 72 (1984) 1746-1754.
 //   P. Van Dooren, SIAM J. Sci. Stat. Comput. 2 (1981) 121-135.
 //
-// Cost: one real Schur form (or QZ) of order 2n, about 25(2n)^3 flops, dominates; the
-// reordering is O(n) per exchange; X2/X1, the gain and the residual are O(n^3) with small
-// constants.
+// Cost: one real Schur form (or QZ) of order 2n, about 25(2n)^3 flops, dominates; the blocked
+// reordering of the Schur form runs at the speed of matrix products; X2/X1, the gain and the
+// residual are O(n^3) with small constants.
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the imaginary
 // axis (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
@@ -28,6 +30,7 @@
 #include "riccati/riccati.hpp"
 #include "riccati/solver_steps.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace riccati {
@@ -40,11 +43,15 @@ const double eps = arma::datum::eps;
 
 bool exactly_diagonal(const arma::mat& R) { return arma::approx_equal(R, arma::diagmat(R.diag()), "absdiff", 0.0); }
 
+// The n leading Schur vectors, real when the real form could be ordered, complex when the
+// complex reordering had to finish the work.
 struct Subspace {
-    arma::cx_mat Z;   // n leading Schur vectors
+    arma::mat real_basis;
+    arma::cx_mat complex_basis;
     arma::cx_vec L;   // the n stable eigenvalues in diagonal order
     double scale = 1;
     bool ordered = false;
+    bool real = true;
 };
 
 Subspace hamiltonian_subspace(const arma::mat& A, const arma::mat& B, const Problem& p, const arma::mat& UR,
@@ -70,10 +77,31 @@ Subspace hamiltonian_subspace(const arma::mat& A, const arma::mat& B, const Prob
         StageClock clock(stage(options, &StageTimes::decomposition));
         return real_schur(H);
     }();
+    // Every eigenvalue with a negative real part is wanted; n of them must exist.
+    const auto left_half = [](const arma::cx_vec& w) {
+        std::vector<char> lead(w.n_elem);
+        for (arma::uword i = 0; i < w.n_elem; ++i) lead[i] = w(i).real() < 0;
+        return lead;
+    };
+    const auto count = [](const std::vector<char>& lead) { return static_cast<arma::uword>(std::count(lead.begin(), lead.end(), 1)); };
+    std::vector<char> lead = left_half(quasi_triangular_eigenvalues(rs.T));
+    if (count(lead) != n) return out;
+    bool real_order = false;
     {
         StageClock clock(stage(options, &StageTimes::reordering));
-        lead_with_left_half_plane(rs);
+        real_order = reorder(rs, lead);
     }
+    const arma::cx_vec w = quasi_triangular_eigenvalues(rs.T);
+    lead = left_half(w);
+    if (count(lead) != n) return out;
+    if (real_order && std::all_of(lead.begin(), lead.begin() + static_cast<std::ptrdiff_t>(n), [](char c) { return c == 1; })) {
+        out.L = w.head(n);
+        out.real_basis = rs.U.cols(0, n - 1);
+        out.ordered = true;
+        return out;
+    }
+    // Two eigenvalues were too close for the real exchange: the complex form, exchanged entry
+    // by entry, completes the order.
     ComplexSchur cs = [&] {
         StageClock clock(stage(options, &StageTimes::decomposition));
         return to_complex(rs);
@@ -81,17 +109,18 @@ Subspace hamiltonian_subspace(const arma::mat& A, const arma::mat& B, const Prob
     const arma::cx_vec diag = cs.T.diag();
     arma::vec index(2 * n);
     arma::uvec stable(2 * n);
-    arma::uword count = 0;
+    arma::uword stable_count = 0;
     for (arma::uword i = 0; i < 2 * n; ++i) {
         const double re = diag(i).real();
         index(i) = re > 0 ? 1.0 : (re < 0 ? -1.0 : 0.0);
-        if (re < 0) stable(count++) = i;
+        if (re < 0) stable(stable_count++) = i;
     }
-    if (count != n) return out;
+    if (stable_count != n) return out;
     out.L = diag.elem(stable.head(n));
     StageClock clock(stage(options, &StageTimes::reordering));
     SchurForm ordered = schord(std::move(cs.U), std::move(cs.T), std::move(index));
-    out.Z = ordered.U.cols(0, n - 1);
+    out.complex_basis = ordered.U.cols(0, n - 1);
+    out.real = false;
     out.ordered = true;
     return out;
 }
@@ -114,60 +143,68 @@ Subspace pencil_subspace(const arma::mat& A, const arma::mat& B, const Problem& 
     right.submat(n, n, N - 1, N - 1) = p.E.t();
     compress(std::move(tail), lead, right);
 
-    ComplexPencil qz = [&] {
+    RealPencil qz = [&] {
         StageClock clock(stage(options, &StageTimes::decomposition));
-        return complex_qz(std::move(lead), std::move(right));
+        return real_qz(std::move(lead), std::move(right));
     }();
-    const arma::cx_vec all = qz.AA.diag() / qz.BB.diag();
+    const arma::mat* E = p.descriptor ? &p.E : nullptr;
+    Subspace out;
+    // An infinite eigenvalue has no sign of its own: the complex form decides as it always has.
+    const bool finite = arma::all(qz.beta != 0);
+    if (finite) {
+        arma::cx_vec all(N);
+        std::vector<bool> unstable(N);
+        std::vector<char> wanted(N);
+        arma::uword count = 0;
+        for (arma::uword i = 0; i < N; ++i) {
+            all(i) = qz.alpha(i) / qz.beta(i);
+            count += (unstable[i] = all(i).real() > 0);
+            wanted[i] = !unstable[i];
+        }
+        if (count != n) return out;
+        out.L = all.elem(stable_partition(unstable).head(n));
+        bool real_order = false;
+        {
+            StageClock clock(stage(options, &StageTimes::reordering));
+            real_order = reorder(qz, wanted);
+        }
+        bool leading = real_order;
+        for (arma::uword i = 0; i < n && leading; ++i) leading = (qz.alphar(i) / qz.beta(i)) <= 0;
+        if (leading) {
+            out.real_basis = leading_basis(qz.Z, n, E);
+            out.ordered = true;
+            return out;
+        }
+    }
+    ComplexPencil cp = [&] {
+        StageClock clock(stage(options, &StageTimes::decomposition));
+        return to_complex(qz);
+    }();
+    const arma::cx_vec all = cp.AA.diag() / cp.BB.diag();
     std::vector<bool> unstable(N);
     arma::uword count = 0;
     for (arma::uword i = 0; i < N; ++i) count += (unstable[i] = all(i).real() > 0);
-    Subspace out;
     if (count != n) return out;
     const arma::uvec order = stable_partition(unstable);
-    out.L = all.elem(order.head(n));
+    if (!finite) out.L = all.elem(order.head(n));
     TriangularPencil moved = [&] {
         StageClock clock(stage(options, &StageTimes::reordering));
-        return qzexch(std::move(qz.AA), std::move(qz.BB), std::move(qz.Z), order);
+        return qzexch(std::move(cp.AA), std::move(cp.BB), std::move(cp.Z), order);
     }();
-    out.Z = leading_basis(moved.Z, n, p.descriptor ? &p.E : nullptr);
+    out.complex_basis = leading_basis(moved.Z, n, E);
+    out.real = false;
     out.ordered = true;
     return out;
 }
 
-}  // namespace
-
-Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const Options& options) {
-    StageClock whole(stage(options, &StageTimes::total));
-    const Problem p = prepare(A, B, Qin, options);
-    const arma::uword n = p.n, m = p.m;
-
-    arma::mat UR;
-    arma::vec r;
-    bool hamiltonian;
-    if (p.descriptor || exactly_diagonal(p.R)) {
-        UR.eye(m, m);
-        r = p.R.diag();
-        hamiltonian = !p.descriptor;
-    } else {
-        arma::mat TR;
-        if (!arma::schur(UR, TR, p.R)) throw platform::NumericError("Schur decomposition of R failed");
-        r = TR.diag();
-        const arma::vec ar = arma::abs(r);
-        if (ar.min() <= eps * ar.max()) throw ArgumentError(singular_r_message);
-        hamiltonian = ar.min() > std::sqrt(eps) * ar.max();
-    }
-    // A zero weight on the diagonal leaves the Hamiltonian undefined; it is the same fault as a
-    // singular full R.
-    if (hamiltonian && arma::any(r == 0)) throw ArgumentError(singular_r_message);
-
-    Subspace sub = hamiltonian ? hamiltonian_subspace(A, B, p, UR, r, options) : pencil_subspace(A, B, p, options);
-    if (!sub.ordered) return failed(options, -1, continuous_wording.cannot_order);
-
-    Basis basis = split_basis(sub.Z, n);
+// Steps 14 to 21 from the leading Schur vectors Z.
+template <class Matrix>
+Result solution(const Matrix& Z, const arma::mat& A, const arma::mat& B, const Problem& p, Subspace& sub,
+                Result::Method method, const Options& options) {
+    const arma::uword n = p.n;
+    Basis<Matrix> basis = split_basis(Z, n);
     if (!basis_is_symmetric(basis, continuous_wording)) return failed(options, -1, continuous_wording.cannot_order);
     arma::cx_vec L = qzeig(sub.L);
-    const auto method = hamiltonian ? Result::Method::hamiltonian : Result::Method::pencil;
     if (options.implicit) {
         Result out = implicit_result(std::move(basis), sub.scale, std::move(L));
         out.method = method;
@@ -190,6 +227,39 @@ Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const 
         }
     }
     return out;
+}
+
+}  // namespace
+
+Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const Options& options) {
+    StageClock whole(stage(options, &StageTimes::total));
+    const Problem p = prepare(A, B, Qin, options);
+    const arma::uword m = p.m;
+
+    arma::mat UR;
+    arma::vec r;
+    bool hamiltonian;
+    if (p.descriptor || exactly_diagonal(p.R)) {
+        UR.eye(m, m);
+        r = p.R.diag();
+        hamiltonian = !p.descriptor;
+    } else {
+        arma::mat TR;
+        if (!arma::schur(UR, TR, p.R)) throw platform::NumericError("Schur decomposition of R failed");
+        r = TR.diag();
+        const arma::vec ar = arma::abs(r);
+        if (ar.min() <= eps * ar.max()) throw ArgumentError(singular_r_message);
+        hamiltonian = ar.min() > std::sqrt(eps) * ar.max();
+    }
+    // A zero weight on the diagonal leaves the Hamiltonian undefined; it is the same fault as a
+    // singular full R.
+    if (hamiltonian && arma::any(r == 0)) throw ArgumentError(singular_r_message);
+
+    Subspace sub = hamiltonian ? hamiltonian_subspace(A, B, p, UR, r, options) : pencil_subspace(A, B, p, options);
+    if (!sub.ordered) return failed(options, -1, continuous_wording.cannot_order);
+    const auto method = hamiltonian ? Result::Method::hamiltonian : Result::Method::pencil;
+    return sub.real ? solution(sub.real_basis, A, B, p, sub, method, options)
+                    : solution(sub.complex_basis, A, B, p, sub, method, options);
 }
 
 }  // namespace riccati

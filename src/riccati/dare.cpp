@@ -8,15 +8,20 @@
 // Method. The weights are divided by sigma = |Q|_1 + |R|_1 + |S|_1 so that the pencil's blocks
 // are of comparable size. The extended symplectic pencil of order 2n+m,
 //   M = [E, 0, 0; 0, A', 0; 0, -B', 0],  N = [A, 0, B; -Qs, E', -Ss; Ss', 0, Rs],
-// is compressed to order 2n by the QR factorization of N's last m columns, reduced by QZ and
-// reordered by qzexch so that the n pairs with |AA(i,i)| > |BB(i,i)| lead. The leading n Schur
-// vectors [X1; X2] give X = sigma*X2/X1; the trailing n diagonal pairs are the closed-loop
-// eigenvalues.
+// is compressed to order 2n by the QR factorization of N's last m columns and reduced by real
+// QZ; LAPACK's exchanges of its 1-by-1 and 2-by-2 blocks move the n pairs with
+// |AA(i,i)| > |BB(i,i)| to the leading positions (when two pairs are too close for a real
+// exchange, the complex form finishes the order with qzexch). The leading n Schur vectors
+// [X1; X2] give X = sigma*X2/X1; the trailing n diagonal pairs are the closed-loop eigenvalues.
 //   W. F. Arnold III and A. J. Laub, Proc. IEEE 72 (1984) 1746-1754.
 //   P. Van Dooren, SIAM J. Sci. Stat. Comput. 2 (1981) 121-135.
+// From order 64 on, without E or S and with a well-conditioned A, the symplectic matrix of the
+// balanced problem is tried first (symplectic_solution below); the pencil decides whatever that
+// cannot vouch for.
 //
-// Cost: the QZ of order 2n dominates (real QZ, then O(n) per 2-by-2 block to make it complex
-// triangular); the reordering is O(n) per exchange.
+// Cost: the QZ of order 2n dominates, about three times a real Schur form of the same order,
+// which is what the symplectic matrix costs instead; the blocked reordering runs at the speed
+// of matrix products.
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the unit circle
 // (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
@@ -24,18 +29,163 @@
 #include "riccati/riccati.hpp"
 #include "riccati/solver_steps.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace riccati {
 
 using namespace detail;
 
-Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const Options& options) {
-    StageClock whole(stage(options, &StageTimes::total));
-    const Problem p = prepare(A, B, Qin, options);
-    const arma::uword n = p.n, m = p.m, N = 2 * n;
+namespace {
 
-    double sigma = arma::norm(p.Q, 1) + arma::norm(p.R, 1) + arma::norm(p.S, 1);
-    // All weights zero: nothing to balance, and dividing by zero would poison the pencil.
+// Step 25 and, when asked or when the caller needs it to vouch for X, step 26; with `backward`,
+// also the residual relative to the sum of the sizes of the four terms that make it up
+// (Frobenius norms): the relative change of the terms that X would solve exactly. False when
+// B'XB + R is singular.
+bool gain_and_residual(Result& out, const arma::mat& A, const arma::mat& B, const Problem& p, bool residual,
+                       double* backward = nullptr) {
+    const arma::mat XB = out.X * B;
+    if (!arma::solve(out.G, arma::mat(B.t() * XB + p.R), arma::mat(XB.t() * A + p.S.t()), arma::solve_opts::no_approx))
+        return false;
+    if (residual) {
+        const arma::mat EtXE = p.descriptor ? arma::mat(p.E.t() * out.X * p.E) : out.X;
+        const arma::mat AtXA = A.t() * out.X * A, cross = (A.t() * XB + p.S) * out.G;
+        const double res = arma::norm(AtXA - EtXE - cross + p.Q, "fro");
+        out.RR = res / std::max(1.0, arma::norm(out.X, "fro"));
+        if (backward)
+            *backward = res / (arma::norm(AtXA, "fro") + arma::norm(EtXE, "fro") + arma::norm(cross, "fro") +
+                               arma::norm(p.Q, "fro"));
+    }
+    return true;
+}
+
+// Steps 20 to 26 from the leading Schur vectors Z and the closed-loop eigenvalues L (formed
+// when at least two outputs are asked for).
+template <class Matrix>
+Result solution(const Matrix& Z, const arma::mat& A, const arma::mat& B, const Problem& p, double sigma,
+                arma::cx_vec L, const Options& options) {
+    const arma::uword n = p.n;
+    Basis<Matrix> basis = split_basis(Z, n);
+    if (!basis_is_symmetric(basis, discrete_wording)) return failed(options, -1, discrete_wording.cannot_order);
+    if (options.outputs >= 2) L = qzeig(L);
+    if (options.implicit) return implicit_result(std::move(basis), sigma, std::move(L));
+
+    Result out;
+    if (!solution_from_basis(basis, sigma, out.X)) return failed(options, -2, singular_x1_message);
+    out.L = std::move(L);
+    if (options.outputs >= 3 && !gain_and_residual(out, A, B, p, options.outputs >= 4))
+        throw SolveError("B'XB + R is singular; the gain is not finite.", -2);
+    return out;
+}
+
+// Least order from which the symplectic matrix is tried (below it the QZ costs little); least
+// reciprocal condition of the balanced A and least distance of an eigenvalue from the unit
+// circle with which it is used.
+constexpr arma::uword symplectic_order = 64;
+constexpr double symplectic_rcond = 1e-6;
+const double symplectic_margin = std::sqrt(arma::datum::eps);
+// Largest residual relative to the terms of the equation with which the symplectic matrix's
+// answer is taken: what the pencil itself leaves on lightly damped chains of a few dozen
+// storeys. Where the symplectic matrix is the weaker (tuned dampers, whose pairs of nearly equal
+// eigenvalues make its Schur vectors ill conditioned), its residual lies well above.
+constexpr double symplectic_backward = 1e-12;
+
+// Laub's Schur method on the symplectic matrix, for an A that is well conditioned and no E or S:
+//   Z = [A + G A^-T Q, -G A^-T; -A^-T Q, A^-T],   G = B R^-1 B',
+// whose eigenvalues inside the unit circle are the closed loop's, with the stable deflating
+// subspace of the pencil as their invariant subspace. One real Schur form of order 2n takes the
+// place of the QZ of the pencil, at about a third of its cost. The state is first scaled by the
+// powers of two that balance A (exact in floating point): a state of displacements and
+// velocities mixes units whose sizes differ by the frequencies, and the balanced matrix is
+// better conditioned, so that the solution is as accurate as the pencil's or more.
+// It answers only what it can vouch for: n eigenvalues clearly inside the unit circle, a basis
+// that passes the symmetry test without a warning, a regular X1 and a residual of at most
+// symplectic_backward relative to the terms of the equation. Anything else, failures and
+// warnings included, is left to the pencil, and so is implicit mode.
+//   A. J. Laub, IEEE Trans. Autom. Control AC-24 (1979) 913-921.
+std::optional<Result> symplectic_solution(const arma::mat& A, const arma::mat& B, const Problem& p,
+                                          const Options& options) {
+    const arma::uword n = p.n;
+    if (n < symplectic_order || options.E || options.implicit || arma::any(arma::vectorise(p.S) != 0))
+        return std::nullopt;
+    // The state s = D sb with D the balancing scale: Ab = D^-1 A D, Bb = D^-1 B, Qb = D Q D and
+    // X = D^-1 Xb D^-1.
+    const arma::vec d = balancing_scale(A);
+    arma::mat Ab = A;
+    Ab.each_col() /= d;
+    Ab.each_row() %= d.t();
+    arma::mat Bb = B;
+    Bb.each_col() /= d;
+    arma::mat Qb = p.Q;
+    Qb.each_col() %= d;
+    Qb.each_row() %= d.t();
+    if (!(arma::rcond(Ab) >= symplectic_rcond)) return std::nullopt;
+    arma::mat Ait;
+    if (!arma::inv(Ait, Ab.t())) return std::nullopt;
+    double sigma = arma::norm(Qb, 1) + arma::norm(p.R, 1);
     if (sigma == 0) sigma = 1;
+    const arma::mat Qs = Qb / sigma;
+    arma::mat W;  // Rs^-1 Bb' Ab^-T, so that G Ab^-T = Bb W
+    if (!arma::solve(W, arma::mat(p.R / sigma), arma::mat(Bb.t() * Ait), arma::solve_opts::no_approx)) return std::nullopt;
+    arma::mat Z(2 * n, 2 * n);
+    Z.submat(0, 0, n - 1, n - 1) = Ab + Bb * (W * Qs);
+    Z.submat(0, n, n - 1, 2 * n - 1) = -Bb * W;
+    Z.submat(n, 0, 2 * n - 1, n - 1) = -Ait * Qs;
+    Z.submat(n, n, 2 * n - 1, 2 * n - 1) = Ait;
+
+    RealSchur rs = [&] {
+        StageClock clock(stage(options, &StageTimes::decomposition));
+        return real_schur(Z);
+    }();
+    const auto inside = [](const arma::cx_vec& w) {
+        std::vector<char> lead(w.n_elem);
+        for (arma::uword i = 0; i < w.n_elem; ++i) lead[i] = std::abs(w(i)) < 1;
+        return lead;
+    };
+    const arma::cx_vec w0 = quasi_triangular_eigenvalues(rs.T);
+    // An eigenvalue on the unit circle, or too near it to tell, is the pencil's to judge.
+    if (arma::any(arma::abs(arma::abs(w0) - 1.0) < symplectic_margin)) return std::nullopt;
+    std::vector<char> lead = inside(w0);
+    if (std::count(lead.begin(), lead.end(), 1) != static_cast<std::ptrdiff_t>(n)) return std::nullopt;
+    {
+        StageClock clock(stage(options, &StageTimes::reordering));
+        if (!reorder(rs, lead)) return std::nullopt;
+    }
+    const arma::cx_vec w = quasi_triangular_eigenvalues(rs.T);
+    lead = inside(w);
+    if (std::count(lead.begin(), lead.begin() + static_cast<std::ptrdiff_t>(n), 1) != static_cast<std::ptrdiff_t>(n))
+        return std::nullopt;
+    const Basis<arma::mat> basis = split_basis(arma::mat(rs.U.cols(0, n - 1)), n);
+    if (basis_symmetry(basis) != Symmetry::clean) return std::nullopt;
+
+    Result out;
+    out.method = Result::Method::symplectic;
+    if (!solution_from_basis(basis, sigma, out.X)) return std::nullopt;
+    out.X.each_col() /= d;
+    out.X.each_row() /= d.t();
+    double backward = 0;
+    if (!gain_and_residual(out, A, B, p, true, &backward) || !(backward <= symplectic_backward)) return std::nullopt;
+    if (options.outputs >= 2) out.L = qzeig(arma::cx_vec(w.head(n)));
+    if (options.outputs < 3) out.G.reset();
+    if (options.outputs < 4) out.RR = arma::datum::nan;
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The weights' scale sigma = |Q|_1 + |R|_1 + |S|_1 (step 11), 1 when all are zero: nothing to
+// balance then, and dividing by zero would poison the pencil.
+double weight_scale(const Problem& p) {
+    const double sigma = arma::norm(p.Q, 1) + arma::norm(p.R, 1) + arma::norm(p.S, 1);
+    return sigma == 0 ? 1 : sigma;
+}
+
+// Steps 12 to 26: the extended pencil, its QZ and its reordering.
+Result pencil_solution(const arma::mat& A, const arma::mat& B, const Problem& p, double sigma, const Options& options) {
+    const arma::uword n = p.n, m = p.m, N = 2 * n;
     const arma::mat Qs = p.Q / sigma, Rs = p.R / sigma, Ss = p.S / sigma;
 
     arma::mat left(N + m, N, arma::fill::zeros);
@@ -52,43 +202,69 @@ Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const 
     tail.rows(N, N + m - 1) = Rs;
     compress(std::move(tail), left, right);
 
-    ComplexPencil qz = [&] {
+    RealPencil qz = [&] {
         StageClock clock(stage(options, &StageTimes::decomposition));
-        return complex_qz(std::move(left), std::move(right));
+        return real_qz(std::move(left), std::move(right));
     }();
-    std::vector<bool> inside(N);
-    arma::uword count = 0;
-    for (arma::uword i = 0; i < N; ++i) count += (inside[i] = std::abs(qz.AA(i, i)) <= std::abs(qz.BB(i, i)));
-    if (count != n) return failed(options, -1, discrete_wording.cannot_order);
+    // The pairs with |AA(i,i)| > |BB(i,i)| lead; n must lie on or inside the unit circle.
+    const auto outside = [](cx alpha, double beta) { return std::abs(alpha) > std::abs(beta); };
+    std::vector<char> lead(N);
+    arma::uword inside = 0;
+    for (arma::uword i = 0; i < N; ++i) inside += !(lead[i] = outside(qz.alpha(i), qz.beta(i)));
+    if (inside != n) return failed(options, -1, discrete_wording.cannot_order);
+    bool real_order = false;
+    {
+        StageClock clock(stage(options, &StageTimes::reordering));
+        real_order = reorder(qz, lead);
+    }
+    for (arma::uword i = 0; i < N && real_order; ++i) real_order = outside(qz.alpha(i), qz.beta(i)) == (i < n);
+    if (real_order) {
+        arma::cx_vec L;
+        if (options.outputs >= 2) {
+            L.set_size(n);
+            for (arma::uword i = 0; i < n; ++i) L(i) = qz.alpha(n + i) / qz.beta(n + i);
+        }
+        return solution(leading_basis(qz.Z, n, options.E ? &p.E : nullptr), A, B, p, sigma, std::move(L), options);
+    }
+    // Two pairs were too close for the real exchange: the complex form, exchanged pair by pair,
+    // completes the order.
+    ComplexPencil cp = [&] {
+        StageClock clock(stage(options, &StageTimes::decomposition));
+        return to_complex(qz);
+    }();
+    std::vector<bool> within(N);
+    for (arma::uword i = 0; i < N; ++i) within[i] = std::abs(cp.AA(i, i)) <= std::abs(cp.BB(i, i));
+    if (std::count(within.begin(), within.end(), true) != static_cast<std::ptrdiff_t>(n))
+        return failed(options, -1, discrete_wording.cannot_order);
     TriangularPencil moved = [&] {
         StageClock clock(stage(options, &StageTimes::reordering));
-        return qzexch(std::move(qz.AA), std::move(qz.BB), std::move(qz.Z), stable_partition(inside));
+        return qzexch(std::move(cp.AA), std::move(cp.BB), std::move(cp.Z), stable_partition(within));
     }();
-
-    Basis basis = split_basis(leading_basis(moved.Z, n, options.E ? &p.E : nullptr), n);
-    if (!basis_is_symmetric(basis, discrete_wording)) return failed(options, -1, discrete_wording.cannot_order);
     arma::cx_vec L;
     if (options.outputs >= 2) {
         const arma::cx_vec a = moved.AA.diag(), b = moved.BB.diag();
-        L = qzeig(arma::cx_vec(a.tail(n) / b.tail(n)));
+        L = a.tail(n) / b.tail(n);
     }
-    if (options.implicit) return implicit_result(std::move(basis), sigma, std::move(L));
+    return solution(leading_basis(moved.Z, n, options.E ? &p.E : nullptr), A, B, p, sigma, std::move(L), options);
+}
 
-    Result out;
-    if (!solution_from_basis(basis, sigma, out.X)) return failed(options, -2, singular_x1_message);
-    out.L = std::move(L);
-    if (options.outputs >= 3) {
-        const arma::mat XB = out.X * B;
-        if (!arma::solve(out.G, arma::mat(B.t() * XB + p.R), arma::mat(XB.t() * A + p.S.t()),
-                         arma::solve_opts::no_approx))
-            throw SolveError("B'XB + R is singular; the gain is not finite.", -2);
-        if (options.outputs >= 4) {
-            const arma::mat EtXE = p.descriptor ? arma::mat(p.E.t() * out.X * p.E) : out.X;
-            const arma::mat Res = A.t() * out.X * A - EtXE - (A.t() * XB + p.S) * out.G + p.Q;
-            out.RR = arma::norm(Res, "fro") / std::max(1.0, arma::norm(out.X, "fro"));
-        }
-    }
-    return out;
+}  // namespace
+
+namespace detail {
+
+Result dare_by_pencil(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
+    StageClock whole(stage(options, &StageTimes::total));
+    const Problem p = prepare(A, B, Q, options);
+    return pencil_solution(A, B, p, weight_scale(p), options);
+}
+
+}  // namespace detail
+
+Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
+    StageClock whole(stage(options, &StageTimes::total));
+    const Problem p = prepare(A, B, Q, options);
+    if (std::optional<Result> fast = symplectic_solution(A, B, p, options)) return std::move(*fast);
+    return pencil_solution(A, B, p, weight_scale(p), options);
 }
 
 }  // namespace riccati

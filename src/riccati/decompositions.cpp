@@ -1,16 +1,19 @@
 // Decompositions of the Riccati solvers.
 //
-// The solvers need complex triangular forms (the reordering helpers exchange 1-by-1 diagonal
-// entries only), but the matrices are real. The real Schur and real QZ iterations cost a
-// fraction of their complex counterparts, and turning their 2-by-2 blocks into complex
-// triangular pairs costs O(N) per block, so the complex forms are made from the real ones.
+// The matrices are real, and so are their Schur forms: the stable subspace is spanned by the
+// leading Schur vectors of the real quasi-triangular form once it is ordered, which LAPACK does
+// by exchanging 1-by-1 and 2-by-2 blocks in real arithmetic. The complex triangular forms (for
+// the reordering helpers, which exchange 1-by-1 diagonal entries only) are made from the real
+// ones at O(N) per 2-by-2 block.
 #include "riccati/decompositions.hpp"
 
 #include "platform/core/errors.hpp"
 #include "riccati/lapack.hpp"
 #include "riccati/reorder_kernels.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace riccati::detail {
@@ -23,27 +26,99 @@ RealSchur real_schur(const arma::mat& H) {
     return out;
 }
 
-void lead_with_left_half_plane(RealSchur& rs) {
-    // LAPACK reorders the quasi-triangular form in real arithmetic, a quarter of the cost of
-    // exchanges in the complex form. A Schur form in this order is a Schur form like any other;
-    // the complex reordering that follows then has nothing, or only what rounding left, to move.
-    const arma::uword N = rs.T.n_rows;
-    const fint n = static_cast<fint>(N);
-    std::vector<fint> select(N, 0);
+arma::cx_vec quasi_triangular_eigenvalues(const arma::mat& T) {
+    const arma::uword N = T.n_rows;
+    arma::cx_vec w(N);
     for (arma::uword k = 0; k < N; ++k) {
-        const bool pair = (k + 1 < N && rs.T(k + 1, k) != 0);
-        const bool left = pair ? (rs.T(k, k) + rs.T(k + 1, k + 1)) / 2 < 0 : rs.T(k, k) < 0;
-        select[k] = left ? 1 : 0;
-        if (pair) select[++k] = left ? 1 : 0;
+        if (k + 1 < N && T(k + 1, k) != 0) {
+            const double a = T(k, k), b = T(k, k + 1), c = T(k + 1, k), d = T(k + 1, k + 1);
+            const double p = (a - d) / 2;
+            const double im = std::sqrt(std::max(-(p * p + b * c), 0.0));
+            w(k) = cx((a + d) / 2, im);
+            w(k + 1) = cx((a + d) / 2, -im);
+            ++k;
+        } else {
+            w(k) = T(k, k);
+        }
     }
-    arma::vec wr(N), wi(N);
-    fint m = 0, info = 0, lwork = std::max<fint>(n, 1), liwork = 1, iwork = 0;
-    double s = 0, sep = 0;
-    std::vector<double> work(static_cast<std::size_t>(lwork));
-    lapack::dtrsen_("N", "V", select.data(), &n, rs.T.memptr(), &n, rs.U.memptr(), &n, wr.memptr(), wi.memptr(), &m,
-                    &s, &sep, work.data(), &lwork, &iwork, &liwork, &info, 1, 1);
-    // info 1: two eigenvalues too close to exchange; the form stays a valid (partly ordered)
-    // Schur form and the complex reordering completes the order.
+    return w;
+}
+
+namespace {
+
+// Order (1 or 2) of the diagonal block of a quasi-triangular T that starts at row k.
+arma::uword block_order(const arma::mat& T, arma::uword k) { return (k + 1 < T.n_rows && T(k + 1, k) != 0) ? 2 : 1; }
+
+}  // namespace
+
+// Blocked reordering (Kressner): the wanted blocks are gathered a cluster at a time and carried
+// up through windows of the diagonal. LAPACK's exchanges (dtrexc) work inside a window only,
+// with its orthogonal transformation accumulated in a small matrix that is then applied to the
+// rest of T and to U by matrix products. Each exchange would otherwise touch whole rows and
+// columns of T and U one at a time.
+//   D. Kressner, "Block algorithms for reordering standard and generalized Schur forms",
+//   ACM Trans. Math. Software 32 (2006) 521-532.
+bool reorder(RealSchur& rs, const std::vector<char>& lead) {
+    constexpr arma::uword cluster = 48, window = 2 * cluster;
+    arma::mat& T = rs.T;
+    arma::mat& U = rs.U;
+    const arma::uword N = T.n_rows;
+    // Which rows are wanted, kept in step with the exchanges; both rows of a pair alike.
+    std::vector<char> wanted(lead.begin(), lead.end());
+    for (arma::uword k = 0; k < N; k += block_order(T, k))
+        if (block_order(T, k) == 2) wanted[k] = wanted[k + 1] = wanted[k] || wanted[k + 1];
+    std::vector<double> work(window + 1);
+    arma::mat Qw;
+    arma::uword ilo = 0;  // rows above ilo hold wanted blocks only
+    while (true) {
+        while (ilo < N && wanted[ilo]) ilo += block_order(T, ilo);
+        arma::uword first = ilo;
+        while (first < N && !wanted[first]) first += block_order(T, first);
+        if (first >= N) return true;
+        // The cluster: wanted blocks from `first` on, at most `cluster` rows within one window.
+        arma::uword count = block_order(T, first), wbot = first + count - 1;
+        for (arma::uword k = wbot + 1; k < N;) {
+            const arma::uword bs = block_order(T, k);
+            if (k + bs - first > window) break;
+            if (wanted[k]) {
+                if (count + bs > cluster) break;
+                count += bs;
+                wbot = k + bs - 1;
+            }
+            k += bs;
+        }
+        while (true) {
+            arma::uword wtop = wbot + 1 > ilo + window ? wbot + 1 - window : ilo;
+            if (wtop > ilo && T(wtop, wtop - 1) != 0) --wtop;  // a window never splits a pair
+            const arma::uword w = wbot - wtop + 1;
+            Qw.eye(w, w);
+            bool exchanged = true;
+            arma::uword slot = wtop;
+            for (arma::uword r = wtop; r <= wbot && exchanged;) {
+                const arma::uword bs = block_order(T, r);
+                if (wanted[r]) {
+                    if (r > slot) {
+                        const fint n = static_cast<fint>(w), ldt = static_cast<fint>(N);
+                        fint ifst = static_cast<fint>(r - wtop + 1), ilst = static_cast<fint>(slot - wtop + 1), info = 0;
+                        lapack::dtrexc_("V", &n, T.colptr(wtop) + wtop, &ldt, Qw.memptr(), &n, &ifst, &ilst, work.data(),
+                                        &info, 1);
+                        exchanged = info == 0;
+                        if (exchanged) std::rotate(wanted.begin() + slot, wanted.begin() + r, wanted.begin() + r + bs);
+                    }
+                    slot += bs;
+                }
+                r += bs;
+            }
+            // The window's transformation reaches the rest of T and U.
+            if (wbot + 1 < N) T.submat(wtop, wbot + 1, wbot, N - 1) = Qw.t() * T.submat(wtop, wbot + 1, wbot, N - 1);
+            if (wtop > 0) T.submat(0, wtop, wtop - 1, wbot) = T.submat(0, wtop, wtop - 1, wbot) * Qw;
+            U.cols(wtop, wbot) = U.cols(wtop, wbot) * Qw;
+            if (!exchanged) return false;
+            if (wtop == ilo) break;
+            wbot = wtop + count - 1;
+        }
+        ilo += count;
+    }
 }
 
 ComplexSchur to_complex(const RealSchur& rs) {
@@ -69,35 +144,63 @@ ComplexSchur to_complex(const RealSchur& rs) {
     return out;
 }
 
-ComplexPencil complex_qz(arma::mat M, arma::mat N) {
+RealPencil real_qz(arma::mat M, arma::mat N) {
     const fint n = static_cast<fint>(M.n_rows);
     fint sdim = 0, info = 0, lwork = -1;
-    arma::vec alphar(M.n_rows), alphai(M.n_rows), beta(M.n_rows);
-    arma::mat Zr(M.n_rows, M.n_rows);
+    RealPencil out;
+    out.alphar.set_size(M.n_rows);
+    out.alphai.set_size(M.n_rows);
+    out.beta.set_size(M.n_rows);
+    out.Z.set_size(M.n_rows, M.n_rows);
     double dummy = 0, query = 0;
     const fint one = 1;
     std::vector<fint> bwork(1);
     // The multishift QZ with aggressive deflation (dgges3) pays off from a few hundred rows on;
     // below that the single-shift iteration is faster.
     const auto qz = M.n_rows >= multishift_qz_order ? lapack::dgges3_ : lapack::dgges_;
-    qz("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, alphar.memptr(), alphai.memptr(),
-       beta.memptr(), &dummy, &one, Zr.memptr(), &n, &query, &lwork, bwork.data(), &info, 1, 1, 1);
+    qz("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, out.alphar.memptr(), out.alphai.memptr(),
+       out.beta.memptr(), &dummy, &one, out.Z.memptr(), &n, &query, &lwork, bwork.data(), &info, 1, 1, 1);
     lwork = static_cast<fint>(query);
     std::vector<double> work(static_cast<std::size_t>(std::max<fint>(lwork, 1)));
-    qz("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, alphar.memptr(), alphai.memptr(),
-       beta.memptr(), &dummy, &one, Zr.memptr(), &n, work.data(), &lwork, bwork.data(), &info, 1, 1, 1);
+    qz("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, out.alphar.memptr(), out.alphai.memptr(),
+       out.beta.memptr(), &dummy, &one, out.Z.memptr(), &n, work.data(), &lwork, bwork.data(), &info, 1, 1, 1);
     if (info != 0) throw platform::NumericError("generalized Schur decomposition (QZ) failed");
+    out.AA = std::move(M);
+    out.BB = std::move(N);
+    return out;
+}
 
-    ComplexPencil out{arma::conv_to<arma::cx_mat>::from(M), arma::conv_to<arma::cx_mat>::from(N),
-                      arma::conv_to<arma::cx_mat>::from(Zr)};
+bool reorder(RealPencil& p, const std::vector<char>& lead) {
+    const fint n = static_cast<fint>(p.AA.n_rows);
+    std::vector<fint> select(lead.begin(), lead.end());
+    const fint ijob = 0, wantq = 0, wantz = 1, one = 1;
+    fint m = 0, info = 0, lwork = -1, liwork = -1, iquery = 0;
+    double pl = 0, pr = 0, dif[2] = {0, 0}, query = 0, qdummy = 0;
+    lapack::dtgsen_(&ijob, &wantq, &wantz, select.data(), &n, p.AA.memptr(), &n, p.BB.memptr(), &n, p.alphar.memptr(),
+                    p.alphai.memptr(), p.beta.memptr(), &qdummy, &one, p.Z.memptr(), &n, &m, &pl, &pr, dif, &query,
+                    &lwork, &iquery, &liwork, &info);
+    lwork = std::max<fint>(static_cast<fint>(query), 4 * n + 16);
+    liwork = std::max<fint>(iquery, 1);
+    std::vector<double> work(static_cast<std::size_t>(lwork));
+    std::vector<fint> iwork(static_cast<std::size_t>(liwork));
+    lapack::dtgsen_(&ijob, &wantq, &wantz, select.data(), &n, p.AA.memptr(), &n, p.BB.memptr(), &n, p.alphar.memptr(),
+                    p.alphai.memptr(), p.beta.memptr(), &qdummy, &one, p.Z.memptr(), &n, &m, &pl, &pr, dif,
+                    work.data(), &lwork, iwork.data(), &liwork, &info);
+    return info == 0;
+}
+
+ComplexPencil to_complex(const RealPencil& p) {
+    const arma::uword N = p.AA.n_rows;
+    ComplexPencil out{arma::conv_to<arma::cx_mat>::from(p.AA), arma::conv_to<arma::cx_mat>::from(p.BB),
+                      arma::conv_to<arma::cx_mat>::from(p.Z)};
     arma::cx_mat& AA = out.AA;
     arma::cx_mat& BB = out.BB;
-    for (arma::uword k = 0; k + 1 < M.n_rows; ++k) {
-        if (!(alphai(k) > 0)) continue;
+    for (arma::uword k = 0; k + 1 < N; ++k) {
+        if (!(p.alphai(k) > 0)) continue;
         // Complex pair alpha/beta: z spans the null space of beta*S - alpha*P on the block,
         // taken from whichever row of that 2-by-2 matrix is larger.
-        const cx alpha(alphar(k), alphai(k));
-        const double b = beta(k);
+        const cx alpha = p.alpha(k);
+        const double b = p.beta(k);
         const cx r00 = b * AA(k, k) - alpha * BB(k, k), r01 = b * AA(k, k + 1) - alpha * BB(k, k + 1);
         const cx r10 = b * AA(k + 1, k) - alpha * BB(k + 1, k), r11 = b * AA(k + 1, k + 1) - alpha * BB(k + 1, k + 1);
         cx z0 = -r01, z1 = r00;
@@ -135,6 +238,15 @@ arma::mat22 balancing_transform(double g, double q) {
     return T;
 }
 
+arma::vec balancing_scale(const arma::mat& A) {
+    arma::mat work = A;
+    const fint n = static_cast<fint>(A.n_rows);
+    fint ilo = 0, ihi = 0, info = 0;
+    arma::vec scale(A.n_rows);
+    lapack::dgebal_("S", &n, work.memptr(), &n, &ilo, &ihi, scale.memptr(), &info, 1);
+    return scale;
+}
+
 void compress(arma::mat tall, arma::mat& first, arma::mat& second) {
     const arma::uword rows = tall.n_rows, m = tall.n_cols;
     if (m > 0) {
@@ -162,28 +274,46 @@ void compress(arma::mat tall, arma::mat& first, arma::mat& second) {
     second = arma::flipud(second.rows(m, rows - 1));
 }
 
-arma::cx_mat orthonormal_columns(arma::cx_mat Y, arma::uword k) {
-    arma::cx_mat Qe, Re;
+template <class Matrix>
+Matrix orthonormal_columns(Matrix Y, arma::uword k) {
+    Matrix Qe, Re;
     if (!arma::qr_econ(Qe, Re, Y)) throw platform::NumericError("QR factorization failed");
     return Qe.cols(0, k - 1);
 }
+template arma::mat orthonormal_columns(arma::mat, arma::uword);
+template arma::cx_mat orthonormal_columns(arma::cx_mat, arma::uword);
 
-bool right_divide(const arma::cx_mat& X2, arma::cx_mat X1, arma::cx_mat& X) {
+template <class Matrix>
+bool right_divide(const Matrix& X2, Matrix X1, Matrix& X) {
+    using T = typename Matrix::elem_type;
+    constexpr bool real = std::is_same_v<T, double>;
     const fint n = static_cast<fint>(X1.n_rows), rows = static_cast<fint>(X2.n_rows);
     std::vector<fint> ipiv(X1.n_rows);
-    fint info = 0;
-    lapack::zgetrf_(&n, &n, X1.memptr(), &n, ipiv.data(), &info);
+    fint info = 0, cinfo = 0;
     double rcond = 0;
-    std::vector<cx> work(2 * X1.n_rows);
-    std::vector<double> rwork(X1.n_rows);
-    fint cinfo = 0;
-    lapack::ztrcon_("1", "U", "N", &n, X1.memptr(), &n, &rcond, work.data(), rwork.data(), &cinfo, 1, 1, 1);
+    const T unit(1);
+    if constexpr (real) {
+        lapack::dgetrf_(&n, &n, X1.memptr(), &n, ipiv.data(), &info);
+        std::vector<double> work(3 * X1.n_rows);
+        std::vector<fint> iwork(X1.n_rows);
+        lapack::dtrcon_("1", "U", "N", &n, X1.memptr(), &n, &rcond, work.data(), iwork.data(), &cinfo, 1, 1, 1);
+    } else {
+        lapack::zgetrf_(&n, &n, X1.memptr(), &n, ipiv.data(), &info);
+        std::vector<cx> work(2 * X1.n_rows);
+        std::vector<double> rwork(X1.n_rows);
+        lapack::ztrcon_("1", "U", "N", &n, X1.memptr(), &n, &rcond, work.data(), rwork.data(), &cinfo, 1, 1, 1);
+    }
     // A NaN estimate fails the test as a singular factor does.
     if (!(rcond > arma::datum::eps)) return false;
     X = X2;
-    const cx unit(1, 0);
-    lapack::ztrsm_("R", "U", "N", "N", &rows, &n, &unit, X1.memptr(), &n, X.memptr(), &rows, 1, 1, 1, 1);
-    lapack::ztrsm_("R", "L", "N", "U", &rows, &n, &unit, X1.memptr(), &n, X.memptr(), &rows, 1, 1, 1, 1);
+    const auto trsm = [&](const char* uplo, const char* diag) {
+        if constexpr (real)
+            lapack::dtrsm_("R", uplo, "N", diag, &rows, &n, &unit, X1.memptr(), &n, X.memptr(), &rows, 1, 1, 1, 1);
+        else
+            lapack::ztrsm_("R", uplo, "N", diag, &rows, &n, &unit, X1.memptr(), &n, X.memptr(), &rows, 1, 1, 1, 1);
+    };
+    trsm("U", "N");
+    trsm("L", "U");
     // X1 = P'*Lf*U with P' the row interchanges in order; X*P undoes them on the columns, last first.
     for (arma::uword i = X1.n_rows; i-- > 0;) {
         const arma::uword j = static_cast<arma::uword>(ipiv[i] - 1);
@@ -191,5 +321,7 @@ bool right_divide(const arma::cx_mat& X2, arma::cx_mat X1, arma::cx_mat& X) {
     }
     return true;
 }
+template bool right_divide(const arma::mat&, arma::mat, arma::mat&);
+template bool right_divide(const arma::cx_mat&, arma::cx_mat, arma::cx_mat&);
 
 }  // namespace riccati::detail

@@ -21,6 +21,18 @@ void dgges3_(const char* jobvsl, const char* jobvsr, const char* sort, void* sel
 void dtrsen_(const char* job, const char* compq, const fint* select, const fint* n, double* t, const fint* ldt,
              double* q, const fint* ldq, double* wr, double* wi, fint* m, double* s, double* sep, double* work,
              const fint* lwork, fint* iwork, const fint* liwork, fint* info, std::size_t, std::size_t);
+void dtgsen_(const fint* ijob, const fint* wantq, const fint* wantz, const fint* select, const fint* n, double* a,
+             const fint* lda, double* b, const fint* ldb, double* alphar, double* alphai, double* beta, double* q,
+             const fint* ldq, double* z, const fint* ldz, fint* m, double* pl, double* pr, double* dif, double* work,
+             const fint* lwork, fint* iwork, const fint* liwork, fint* info);
+void dtrexc_(const char* compq, const fint* n, double* t, const fint* ldt, double* q, const fint* ldq, fint* ifst,
+             fint* ilst, double* work, fint* info, std::size_t);
+void dgetrf_(const fint* m, const fint* n, double* a, const fint* lda, fint* ipiv, fint* info);
+void dtrcon_(const char* norm, const char* uplo, const char* diag, const fint* n, const double* a, const fint* lda,
+             double* rcond, double* work, fint* iwork, fint* info, std::size_t, std::size_t, std::size_t);
+void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const fint* m, const fint* n,
+            const double* alpha, const double* a, const fint* lda, double* b, const fint* ldb, std::size_t,
+            std::size_t, std::size_t, std::size_t);
 void dgebal_(const char* job, const fint* n, double* a, const fint* lda, fint* ilo, fint* ihi, double* scale,
              fint* info, std::size_t);
 void dgebak_(const char* job, const char* side, const fint* n, const fint* ilo, const fint* ihi,

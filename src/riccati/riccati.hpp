@@ -95,8 +95,9 @@ struct Result {
     double RR = arma::datum::nan;
     // 0 when solved, otherwise the failure code (-1 or -2) that report mode returned.
     int report_code = 0;
-    // Which method produced the subspace (care chooses; dare always uses the pencil).
-    enum class Method { hamiltonian, pencil } method = Method::pencil;
+    // Which method produced the subspace: care chooses the Hamiltonian or the pencil; dare takes
+    // the symplectic matrix when it can vouch for its answer, the pencil otherwise.
+    enum class Method { hamiltonian, pencil, symplectic } method = Method::pencil;
     // Implicit mode: X = X2 / X1 in exact arithmetic; X2 already carries the scale factor.
     bool implicit = false;
     arma::cx_mat X1;

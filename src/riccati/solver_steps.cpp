@@ -68,30 +68,42 @@ Result failed(const Options& options, int code, const std::string& message) {
     return r;
 }
 
-Basis split_basis(const arma::cx_mat& Z, arma::uword n) { return {Z.submat(0, 0, n - 1, n - 1), Z.submat(n, 0, 2 * n - 1, n - 1)}; }
-
-bool basis_is_symmetric(const Basis& basis, const Wording& wording) {
-    const arma::cx_mat P = basis.X1.t() * basis.X2;
-    const double a = arma::abs(P - P.t()).max() - std::sqrt(eps);
-    if (a > 0.1 * arma::abs(P).max()) return false;
-    if (a > std::sqrt(eps)) platform::console_warning(wording.inaccurate);
-    return true;
+template <class Matrix>
+Basis<Matrix> split_basis(const Matrix& Z, arma::uword n) {
+    return {Z.submat(0, 0, n - 1, n - 1), Z.submat(n, 0, 2 * n - 1, n - 1)};
 }
 
-Result implicit_result(Basis basis, double scale, arma::cx_vec L) {
+template <class Matrix>
+Symmetry basis_symmetry(const Basis<Matrix>& basis) {
+    const Matrix P = basis.X1.t() * basis.X2;
+    const double a = arma::abs(P - P.t()).max() - std::sqrt(eps);
+    if (a > 0.1 * arma::abs(P).max()) return Symmetry::broken;
+    return a > std::sqrt(eps) ? Symmetry::inaccurate : Symmetry::clean;
+}
+
+template <class Matrix>
+bool basis_is_symmetric(const Basis<Matrix>& basis, const Wording& wording) {
+    const Symmetry symmetry = basis_symmetry(basis);
+    if (symmetry == Symmetry::inaccurate) platform::console_warning(wording.inaccurate);
+    return symmetry != Symmetry::broken;
+}
+
+template <class Matrix>
+Result implicit_result(Basis<Matrix> basis, double scale, arma::cx_vec L) {
     Result r;
     r.implicit = true;
-    r.X1 = std::move(basis.X1);
-    r.X2 = scale * basis.X2;
+    r.X1 = arma::conv_to<arma::cx_mat>::from(basis.X1);
+    r.X2 = arma::conv_to<arma::cx_mat>::from(Matrix(scale * basis.X2));
     r.L = std::move(L);
     r.RR = 0;
     return r;
 }
 
-bool solution_from_basis(const Basis& basis, double scale, arma::mat& X) {
-    arma::cx_mat Xc;
-    if (!right_divide(basis.X2, basis.X1, Xc)) return false;
-    const arma::mat Y = arma::real(Xc);
+template <class Matrix>
+bool solution_from_basis(const Basis<Matrix>& basis, double scale, arma::mat& X) {
+    Matrix quotient;
+    if (!right_divide(basis.X2, basis.X1, quotient)) return false;
+    const arma::mat Y = arma::real(quotient);
     X = (scale / 2) * (Y + Y.t());
     return true;
 }
@@ -103,12 +115,24 @@ arma::uvec stable_partition(const std::vector<bool>& flags) {
     return p;
 }
 
-arma::cx_mat leading_basis(const arma::cx_mat& Z, arma::uword n, const arma::mat* E) {
+template <class Matrix>
+Matrix leading_basis(const Matrix& Z, arma::uword n, const arma::mat* E) {
     if (!E) return Z.cols(0, n - 1);
-    arma::cx_mat Y(2 * n, n);
-    Y.rows(0, n - 1) = arma::conv_to<arma::cx_mat>::from(*E) * Z.submat(0, 0, n - 1, n - 1);
+    Matrix Y(2 * n, n);
+    Y.rows(0, n - 1) = arma::conv_to<Matrix>::from(*E) * Z.submat(0, 0, n - 1, n - 1);
     Y.rows(n, 2 * n - 1) = Z.submat(n, 0, 2 * n - 1, n - 1);
     return orthonormal_columns(std::move(Y), n);
 }
+
+#define RICCATI_BASIS_STEPS(Matrix)                                                               \
+    template Basis<Matrix> split_basis(const Matrix&, arma::uword);                               \
+    template bool basis_is_symmetric(const Basis<Matrix>&, const Wording&);                       \
+    template Symmetry basis_symmetry(const Basis<Matrix>&);                                       \
+    template Result implicit_result(Basis<Matrix>, double, arma::cx_vec);                         \
+    template bool solution_from_basis(const Basis<Matrix>&, double, arma::mat&);                  \
+    template Matrix leading_basis(const Matrix&, arma::uword, const arma::mat*);
+RICCATI_BASIS_STEPS(arma::mat)
+RICCATI_BASIS_STEPS(arma::cx_mat)
+#undef RICCATI_BASIS_STEPS
 
 }  // namespace riccati::detail

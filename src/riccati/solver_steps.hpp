@@ -50,26 +50,41 @@ inline constexpr const char* singular_r_message = "R matrix must be nonsingular 
 // otherwise SolveError.
 Result failed(const Options& options, int code, const std::string& message);
 
-// The stable subspace [X1; X2] (X2 still divided by the scale). X1'*X2 must be symmetric:
-// a gross asymmetry means the subspace is not the stable one (false); a noticeable one is
-// printed as a warning.
+// The stable subspace [X1; X2] (X2 still divided by the scale), real or complex. X1'*X2 must
+// be symmetric: a gross asymmetry means the subspace is not the stable one (false); a
+// noticeable one is printed as a warning.
+template <class Matrix>
 struct Basis {
-    arma::cx_mat X1, X2;
+    Matrix X1, X2;
 };
-Basis split_basis(const arma::cx_mat& Z, arma::uword n);
-bool basis_is_symmetric(const Basis& basis, const Wording& wording);
+template <class Matrix>
+Basis<Matrix> split_basis(const Matrix& Z, arma::uword n);
+template <class Matrix>
+bool basis_is_symmetric(const Basis<Matrix>& basis, const Wording& wording);
+// The same test without its console line: clean, noticeably asymmetric (the warning) or
+// grossly asymmetric (not the stable subspace).
+enum class Symmetry { clean, inaccurate, broken };
+template <class Matrix>
+Symmetry basis_symmetry(const Basis<Matrix>& basis);
 
 // Implicit mode: X1, scale*X2 and the eigenvalues, RR = 0.
-Result implicit_result(Basis basis, double scale, arma::cx_vec L);
+template <class Matrix>
+Result implicit_result(Basis<Matrix> basis, double scale, arma::cx_vec L);
 
 // X = (scale/2)*(Y + Y') with Y the real part of X2/X1; false when X1 is singular.
-bool solution_from_basis(const Basis& basis, double scale, arma::mat& X);
+template <class Matrix>
+bool solution_from_basis(const Basis<Matrix>& basis, double scale, arma::mat& X);
 
 // Indices 0..N-1 with the positions whose flag is false first, each group in its order.
 arma::uvec stable_partition(const std::vector<bool>& flags);
 
 // Z(.., 0..n-1), re-orthonormalised through E when asked: the basis of E*X*E-type
 // equations is [E*Z11; Z21].
-arma::cx_mat leading_basis(const arma::cx_mat& Z, arma::uword n, const arma::mat* E);
+template <class Matrix>
+Matrix leading_basis(const Matrix& Z, arma::uword n, const arma::mat* E);
+
+// dare by the extended pencil alone, as when the symplectic matrix cannot vouch for its answer
+// (for tests that hold the two against each other).
+Result dare_by_pencil(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options = {});
 
 }  // namespace riccati::detail

@@ -1,3 +1,4 @@
+#include "riccati/solver_steps.hpp"
 #include "riccati/riccati.hpp"
 #include "riccati_fixtures.hpp"
 #include "tolerance.hpp"
@@ -99,10 +100,11 @@ TEST(Dare, ScalingLawsAndCrossWeight) {
     EXPECT_NEAR_TOL(e.X, arma::mat(reduced.X / (alpha * alpha)), Tolerance{1e-10, 1e-12});
     EXPECT_LT(e.RR, 1e-13);
 
-    // Giving E = I changes nothing but the re-orthonormalisation of the basis.
+    // Giving E = I changes nothing but the re-orthonormalisation of the basis: the two agree to
+    // rounding, 1e-14 of |X|_F (about 100) on every entry.
     Options identityE = o;
     identityE.E = arma::mat(arma::eye(6, 6));
-    EXPECT_NEAR_TOL(riccati::dare(d.Phi, d.Gamma, Q, identityE).X, base.X, Tolerance{1e-12, 1e-13});
+    EXPECT_NEAR_TOL(riccati::dare(d.Phi, d.Gamma, Q, identityE).X, base.X, Tolerance{1e-12, 1e-12});
 
     // A cross weight S is the problem of A - B R^-1 S' and Q - S R^-1 S'.
     arma::mat S(6, 2, arma::fill::zeros);
@@ -200,3 +202,134 @@ TEST(Dare, RequestedOutputsAndImplicitMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damped shear chain of `storeys` storeys with a tuned mass damper (mass 0.05, spring and
+// dashpot tuned near the first mode) hung on each of the top `dampers` storeys; the inputs of
+// shear_input_matrix act on the storeys.
+struct Chain {
+    arma::mat A, B;
+};
+Chain chain_with_dampers(arma::uword storeys, arma::uword dampers, double c) {
+    const arma::uword n = storeys + dampers;
+    arma::mat K(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
+    const auto couple = [](arma::mat& M, arma::uword i, arma::uword j, double v) {
+        M(i, i) += v;
+        M(j, j) += v;
+        M(i, j) -= v;
+        M(j, i) -= v;
+    };
+    for (arma::uword i = 0; i < storeys; ++i) {
+        if (i == 0) {
+            K(0, 0) += 3.4;
+            C(0, 0) += c;
+        } else {
+            couple(K, i - 1, i, 3.4);
+            couple(C, i - 1, i, c);
+        }
+    }
+    arma::vec mass(n, arma::fill::ones);
+    for (arma::uword t = 0; t < dampers; ++t) {
+        mass(storeys + t) = 0.05;
+        couple(K, storeys - 1 - t, storeys + t, 0.05 * 0.012);
+        couple(C, storeys - 1 - t, storeys + t, 0.05 * 0.02);
+    }
+    Chain out;
+    out.A.zeros(2 * n, 2 * n);
+    out.A.submat(0, n, n - 1, 2 * n - 1).eye();
+    out.A.submat(n, 0, 2 * n - 1, n - 1) = -arma::diagmat(1 / mass) * K;
+    out.A.submat(n, n, 2 * n - 1, 2 * n - 1) = -arma::diagmat(1 / mass) * C;
+    out.B.zeros(2 * n, 2);
+    out.B.rows(n, n + storeys - 1) = riccati_test::shear_input_matrix(storeys).rows(storeys, 2 * storeys - 1);
+    return out;
+}
+
+arma::mat velocity_weight(arma::uword n) {
+    arma::mat Q(2 * n, 2 * n, arma::fill::zeros);
+    Q.submat(n, n, 2 * n - 1, 2 * n - 1).eye();
+    return Q;
+}
+
+}  // namespace
+
+TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
+    // From order 64 on, the symplectic matrix of the balanced problem answers when it can vouch
+    // for its answer: then the pencil alone gives the same gain, the same closed loop and a
+    // residual no smaller. Where its residual is not small enough (lightly damped storeys,
+    // tuned dampers), the pencil answers as it always did.
+    const struct {
+        const char* what;
+        Chain c;
+        double dt;
+        bool symplectic;
+    } cases[] = {
+        {"well damped", {riccati_test::shear_state_matrix(40, 1, 3.4, 0.3), riccati_test::shear_input_matrix(40)}, 0.02, true},
+        {"lightly damped", {riccati_test::shear_state_matrix(40, 1, 3.4, 1e-3), riccati_test::shear_input_matrix(40)}, 0.02, false},
+        {"heavy storeys and stiff springs", {riccati_test::shear_state_matrix(36, 1000, 3.4e6, 1e4), riccati_test::shear_input_matrix(36, 1000)}, 0.02, true},
+        {"with dampers", chain_with_dampers(32, 4, 0.05), 0.02, false},
+        {"long step", {riccati_test::shear_state_matrix(40, 1, 3.4, 0.1), riccati_test::shear_input_matrix(40)}, 0.5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = riccati_test::discretise(c.c.A, c.c.B, c.dt);
+        const arma::uword n = d.Phi.n_rows;
+        Options o;
+        o.R = arma::mat(arma::diagmat(arma::vec{1e-2, 0.5}));
+        const arma::mat Q = velocity_weight(n / 2) * (c.c.B(n - 1, 0) == 1 ? 1.0 : 1e6);
+        const Result fast = riccati::dare(d.Phi, d.Gamma, Q, o);
+        const Result pencil = riccati::detail::dare_by_pencil(d.Phi, d.Gamma, Q, o);
+        EXPECT_EQ(fast.method, c.symplectic ? Result::Method::symplectic : Result::Method::pencil);
+        EXPECT_EQ(pencil.method, Result::Method::pencil);
+        EXPECT_NEAR_TOL(fast.G, pencil.G, Tolerance{1e-9, 1e-9 * arma::abs(pencil.G).max()});
+        EXPECT_NEAR_TOL(fast.X, pencil.X, Tolerance{1e-9, 1e-9 * arma::abs(pencil.X).max()});
+        const arma::cx_vec closed = arma::eig_gen(d.Phi - d.Gamma * fast.G);
+        EXPECT_LT(arma::abs(closed).max(), 1.0);
+        EXPECT_TRUE(riccati_test::same_multiset(fast.L, closed, 1e-9));
+        EXPECT_TRUE(riccati_test::same_multiset(fast.L, pencil.L, 1e-9));
+        EXPECT_LT(fast.RR, std::max(2 * pencil.RR, 1e-13));
+    }
+}
+
+TEST(Dare, PencilDecidesWhatTheSymplecticMatrixCannot) {
+    // 40 storeys beside a mode that no input reaches, on the unit circle: a weighted pole at 1,
+    // or an unweighted quarter turn. There is no stabilising solution; the symplectic matrix
+    // leaves it to the pencil, whose message and code come back as for the small cases.
+    const arma::uword s = 40;
+    const auto d = riccati_test::discretise(riccati_test::shear_state_matrix(s), riccati_test::shear_input_matrix(s), 0.02);
+    const struct {
+        const char* what;
+        arma::mat block;
+        double weight;
+    } cases[] = {{"weighted pole at 1", riccati_test::scalar(1), 1}, {"quarter turn", arma::mat{{0, 1}, {-1, 0}}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const arma::uword n = 2 * s + c.block.n_rows;
+        arma::mat A(n, n, arma::fill::zeros), B(n, 2, arma::fill::zeros), Q(n, n, arma::fill::zeros);
+        A.submat(0, 0, 2 * s - 1, 2 * s - 1) = d.Phi;
+        A.submat(2 * s, 2 * s, n - 1, n - 1) = c.block;
+        B.rows(0, 2 * s - 1) = d.Gamma;
+        Q.submat(0, 0, 2 * s - 1, 2 * s - 1) = velocity_weight(s);
+        Q.submat(2 * s, 2 * s, n - 1, n - 1).diag().fill(c.weight);
+        try {
+            riccati::dare(A, B, Q);
+            ADD_FAILURE() << "no error raised";
+        } catch (const riccati::SolveError& e) {
+            EXPECT_EQ(e.message(), "Cannot order eigenvalues: spectrum too near unit circle.");
+            EXPECT_EQ(e.code(), -1);
+        }
+        Options report;
+        riccati::apply_option_text(report, "report");
+        const Result r = riccati::dare(A, B, Q, report);
+        EXPECT_EQ(r.RR, -1);
+        EXPECT_TRUE(r.X.is_empty() && r.L.is_empty() && r.G.is_empty());
+    }
+
+    // A singular A (a state that the step wipes out) leaves the symplectic matrix undefined:
+    // the pencil solves.
+    arma::mat wiped = d.Phi;
+    wiped.row(0).zeros();
+    const Result singular = riccati::dare(wiped, d.Gamma, velocity_weight(s));
+    EXPECT_EQ(singular.method, Result::Method::pencil);
+    EXPECT_LT(relative_residual(wiped, d.Gamma, velocity_weight(s), arma::eye(2, 2), singular.X), 1e-11);
+}

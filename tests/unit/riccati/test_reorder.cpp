@@ -1,3 +1,4 @@
+#include "riccati/decompositions.hpp"
 #include "riccati/dispatch_entries.hpp"
 #include "riccati/riccati.hpp"
 #include "riccati_fixtures.hpp"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <functional>
 
 namespace {
 
@@ -184,3 +186,61 @@ TEST(Qzeig, TwoInputsGiveThePencilEigenvaluesWithExactPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real Schur form of a random matrix: complex pairs in 2-by-2 blocks and real eigenvalues.
+riccati::detail::RealSchur random_real_schur(arma::uword n) {
+    arma::mat M = arma::randn(n, n);
+    return riccati::detail::real_schur(M);
+}
+
+}  // namespace
+
+TEST(RealSchurReordering, BlockedExchangesMatchLapackOrdering) {
+    // Orders that cross several windows of the blocked reordering: every other eigenvalue,
+    // the bottom half, nearly everything, and the left half plane of a random matrix.
+    arma::arma_rng::set_seed(5);
+    const arma::uword n = 260;
+    const struct {
+        const char* what;
+        std::function<bool(arma::uword, cx)> wanted;
+    } cases[] = {
+        {"left half plane", [](arma::uword, cx w) { return w.real() < 0; }},
+        {"bottom half", [](arma::uword i, cx) { return i >= 130; }},
+        {"all but the first ten", [](arma::uword i, cx) { return i >= 10; }},
+        {"inside a disc", [](arma::uword, cx w) { return std::abs(w) < 9; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const riccati::detail::RealSchur before = random_real_schur(n);
+        const arma::cx_vec w = riccati::detail::quasi_triangular_eigenvalues(before.T);
+        std::vector<char> lead(n);
+        arma::uword k = 0;
+        for (arma::uword i = 0; i < n; ++i) {
+            // Both members of a pair alike: decide on the first row of its block.
+            const bool second = i > 0 && before.T(i, i - 1) != 0;
+            lead[i] = second ? lead[i - 1] : c.wanted(i, w(i));
+            k += lead[i];
+        }
+        riccati::detail::RealSchur after = before;
+        ASSERT_TRUE(riccati::detail::reorder(after, lead));
+        // The same matrix, an orthogonal U, a quasi-triangular T.
+        const arma::mat M = before.U * before.T * before.U.t();
+        EXPECT_NEAR_TOL(arma::mat(after.U * after.T * after.U.t()), M, Tolerance{0, 1e-11});
+        EXPECT_NEAR_TOL(arma::mat(after.U.t() * after.U), arma::mat(arma::eye(n, n)), Tolerance{0, 1e-12});
+        EXPECT_EQ(arma::abs(arma::trimatl(after.T, -2)).max(), 0.0);
+        // The wanted eigenvalues lead, each group in its former order, as LAPACK's own
+        // reordering leaves them.
+        const arma::cx_vec moved = riccati::detail::quasi_triangular_eigenvalues(after.T);
+        arma::cx_vec expected(n);
+        arma::uword at = 0;
+        for (bool group : {true, false})
+            for (arma::uword i = 0; i < n; ++i)
+                if (static_cast<bool>(lead[i]) == group) expected(at++) = w(i);
+        EXPECT_NEAR_TOL(moved, expected, Tolerance{1e-9, 1e-10});
+        // The leading k Schur vectors span the invariant subspace of the wanted eigenvalues.
+        const arma::mat V = after.U.cols(0, k - 1);
+        EXPECT_LT(arma::norm(M * V - V * (V.t() * M * V), "fro"), 1e-10 * arma::norm(M, "fro"));
+    }
+}
