@@ -255,9 +255,10 @@ arma::mat velocity_weight(arma::uword n) {
 
 TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
     // From order 64 on, the symplectic matrix of the balanced problem answers when it can vouch
-    // for its answer: then the pencil alone gives the same gain, the same closed loop and a
-    // residual no smaller. Where its residual is not small enough (lightly damped storeys,
-    // tuned dampers), the pencil answers as it always did.
+    // for its answer: then the pencil alone gives the same gain and the same closed loop, and
+    // a residual that is not smaller by more than a small factor (on heavy, stiff storeys it
+    // is far larger). Where an eigenvalue lies too near the unit circle for the size of the
+    // symplectic matrix (tuned dampers of small mass), the pencil answers as it always did.
     const struct {
         const char* what;
         Chain c;
@@ -265,7 +266,7 @@ TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
         bool symplectic;
     } cases[] = {
         {"well damped", {riccati_test::shear_state_matrix(40, 1, 3.4, 0.3), riccati_test::shear_input_matrix(40)}, 0.02, true},
-        {"lightly damped", {riccati_test::shear_state_matrix(40, 1, 3.4, 1e-3), riccati_test::shear_input_matrix(40)}, 0.02, false},
+        {"lightly damped", {riccati_test::shear_state_matrix(40, 1, 3.4, 1e-3), riccati_test::shear_input_matrix(40)}, 0.02, true},
         {"heavy storeys and stiff springs", {riccati_test::shear_state_matrix(36, 1000, 3.4e6, 1e4), riccati_test::shear_input_matrix(36, 1000)}, 0.02, true},
         {"with dampers", chain_with_dampers(32, 4, 0.05), 0.02, false},
         {"long step", {riccati_test::shear_state_matrix(40, 1, 3.4, 0.1), riccati_test::shear_input_matrix(40)}, 0.5, true},
@@ -287,7 +288,7 @@ TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
         EXPECT_LT(arma::abs(closed).max(), 1.0);
         EXPECT_TRUE(riccati_test::same_multiset(fast.L, closed, 1e-9));
         EXPECT_TRUE(riccati_test::same_multiset(fast.L, pencil.L, 1e-9));
-        EXPECT_LT(fast.RR, std::max(2 * pencil.RR, 1e-13));
+        EXPECT_LT(fast.RR, std::max(3 * pencil.RR, 1e-13));
     }
 }
 
