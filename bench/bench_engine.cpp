@@ -1,6 +1,9 @@
 // Whole runs of the engine without drawing: parameters as a run without windows builds them,
-// the run, and the figure descriptions. S5 also reports the process's peak resident memory.
+// the run, and the figure descriptions. Counters give the seconds per run spent in the run's
+// stages and the process's peak resident memory.
 #include "engine/figures.hpp"
+#include "engine/model.hpp"
+#include "engine/response.hpp"
 #include "engine/run.hpp"
 #include "platform/core/console.hpp"
 #include "zelk/parameters.hpp"
@@ -8,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,11 +32,25 @@ engine::RunInputs inputs_of(const Assignments& assignments) {
 void whole_run(benchmark::State& state, const Assignments& assignments) {
     const engine::RunInputs inputs = inputs_of(assignments);
     platform::ConsoleCapture quiet;
+    engine::RunTimings t;
     for (auto _ : state) {
-        const engine::RunResult result = engine::run(inputs);
+        const engine::RunResult result = engine::run(inputs, engine::catalogue_record, &t);
         auto figures = engine::result_figures(result);
         benchmark::DoNotOptimize(figures.data());
     }
+    const double runs = static_cast<double>(state.iterations());
+    const std::pair<const char*, double> stages[] = {
+        {"modes_s", t.modes},
+        {"care_s", t.continuous_gain},
+        {"care_loop_s", t.continuous_closed_loop},
+        {"discretise_s", t.discretisation},
+        {"dare_s", t.discrete_gain},
+        {"dare_loop_s", t.discrete_closed_loop},
+        {"time_loop_s", t.time_loop},
+        {"post_s", t.postprocess},
+        {"run_s", t.total},
+    };
+    for (const auto& [name, seconds] : stages) state.counters[name] = seconds / runs;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -42,6 +60,8 @@ const Assignments S1 = {{"control", "1"}};
 const Assignments S2 = {{"control", "1"}, {"modal", "0"}};
 const Assignments S3 = {{"ndof", "999"}, {"control", "1"}, {"Earthquake", "1"}};
 const Assignments S4 = {{"ndof", "200"}, {"modal", "0"}, {"control", "1"}};
+const Assignments S7 = {{"ndof", "400"}, {"modal", "0"}, {"control", "1"}};
+const Assignments S8 = {{"ndof", "999"}, {"modal", "0"}, {"control", "1"}};
 
 Assignments s5() {
     // One damper on every storey, each about 1 % of its storey mass.
@@ -65,13 +85,50 @@ void modal_scaling(benchmark::State& state) {
     whole_run(state, {{"ndof", storeys}, {"control", "1"}, {"Earthquake", "1"}});
 }
 
+// The conventional time loop alone, over the 4500 steps of a record: the default building of
+// `storeys` storeys, three force pairs at the top under collocated velocity feedback (a damping
+// gain that is stabilising whatever the building), an earthquake-like input.
+void time_loop(benchmark::State& state) {
+    const arma::uword ns = static_cast<arma::uword>(state.range(0)), n = ns;
+    const engine::PropertyRows rows = engine::distribute_properties({2, static_cast<int>(ns), 3.4e6, 1e4, 1000, 3.4e6, 0.017, {}, {}, {}});
+    const engine::StructureMatrices s = engine::assemble(rows, engine::Dampers{});
+    const arma::mat A(engine::state_matrix(s));
+    arma::mat BL(n, 3, arma::fill::zeros);
+    for (arma::uword j = 0; j < 3; ++j) {
+        BL(n - 1 - j, j) = 1;
+        BL(n - 2 - j, j) = -1;
+    }
+    arma::mat B(2 * n, 3, arma::fill::zeros);
+    B.rows(n, 2 * n - 1) = BL / 1000;
+    const arma::vec E = arma::join_cols(arma::vec(n, arma::fill::zeros), -arma::vec(n, arma::fill::ones));
+    const engine::Discrete d = engine::discretise_conventional(A, B, E, arma::vec(2 * n, arma::fill::zeros), 0.02);
+    const arma::uword steps = 4500;
+    arma::rowvec a_c(steps);
+    for (arma::uword i = 0; i < steps; ++i) a_c(i) = std::sin(0.2 * i) * std::exp(-0.001 * i);
+    engine::TimeLoopInputs in;
+    in.numsteps = steps;
+    in.s0 = arma::vec(2 * n, arma::fill::zeros);
+    in.control = in.control_active = true;
+    in.nf = 3;
+    in.G = arma::join_rows(arma::mat(3, n, arma::fill::zeros), arma::mat(2e3 * BL.t()));
+    in.Fmax = 1e4;
+    in.a_c = &a_c;
+    for (auto _ : state) {
+        const engine::History h = engine::time_loop(d, in);
+        benchmark::DoNotOptimize(h.s.memptr());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(time_loop)->Arg(200)->Arg(400)->Arg(999)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(modal_scaling)->Arg(125)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S1_defaults_modal_control, S1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S2_defaults_conventional_control, S2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S3_999_storeys_modal_control, S3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S4_200_storeys_conventional_control, S4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(whole_run, S7_400_storeys_conventional_control, S7)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(whole_run, S8_999_storeys_conventional_control, S8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(whole_run, S5_999_storeys_999_dampers_modal_control, s5())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S6_harmonic_100_storeys_iter3, S6)->Unit(benchmark::kMillisecond);
 

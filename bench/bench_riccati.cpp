@@ -2,7 +2,8 @@
 // single force at the top storey and three force pairs across the top storeys, force weights 1,
 // velocity weighting scaled by the first mode (conventional formulation); the four-mode case
 // uses the modal state of a 20-storey building. Counters give the share of the time spent in
-// the Schur / QZ decomposition and in the reordering.
+// the Schur / QZ decomposition and in the reordering, and for dare whether the symplectic
+// matrix gave the answer (1) or the pencil (0).
 //
 // Storey: mass 1000 kg, stiffness 3.4e6 N/m, damping 1e4 Ns/m.
 #include "riccati/riccati.hpp"
@@ -112,9 +113,11 @@ void run(benchmark::State& state, bool discrete) {
     riccati::StageTimes times;
     options.timings = &times;
     double residual = 0;
+    bool symplectic = false;
     for (auto _ : state) {
         riccati::Result r = discrete ? riccati::dare(p.A, p.B, p.Q, options) : riccati::care(p.A, p.B, p.Q, options);
         benchmark::DoNotOptimize(r.G.memptr());
+        symplectic = r.method == riccati::Result::Method::symplectic;
         state.PauseTiming();
         const arma::mat Res = discrete ? arma::mat(p.A.t() * r.X * p.A - r.X - p.A.t() * r.X * p.B * r.G + p.Q)
                                        : arma::mat(p.A.t() * r.X + r.X * p.A - r.X * p.B * r.G + p.Q);
@@ -127,6 +130,7 @@ void run(benchmark::State& state, bool discrete) {
     state.counters["reorder_share"] = times.reordering / times.total;
     state.counters["decomp_share"] = times.decomposition / times.total;
     state.counters["rel_residual"] = residual;
+    if (discrete) state.counters["symplectic"] = symplectic;
 }
 
 void BM_care(benchmark::State& state) { run(state, false); }

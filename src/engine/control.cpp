@@ -127,8 +127,10 @@ arma::mat discrete_gain(const arma::mat& Phi, const arma::mat& Gamma, const arma
     return velocity_feedback_only(G);
 }
 
-ClosedLoopModes continuous_closed_loop(const arma::mat& Ac, arma::uword N) {
-    const arma::cx_vec values = smallest_magnitude_values(Ac, 2 * N);
+namespace {
+
+// Period and damping ratio of the odd entries of the closed loop's 2N eigenvalues nearest 0.
+ClosedLoopModes continuous_modes(const arma::cx_vec& values, arma::uword N) {
     ClosedLoopModes out;
     out.period.set_size(N);
     out.zeta.set_size(N);
@@ -138,6 +140,16 @@ ClosedLoopModes continuous_closed_loop(const arma::mat& Ac, arma::uword N) {
         out.zeta(j) = -lambda.real() / std::abs(lambda);
     }
     return out;
+}
+
+}  // namespace
+
+ClosedLoopModes continuous_closed_loop(const arma::mat& Ac, arma::uword N) {
+    return continuous_modes(smallest_magnitude_values(Ac, 2 * N), N);
+}
+
+ClosedLoopModes continuous_closed_loop(const arma::sp_mat& Ac, arma::uword N) {
+    return continuous_modes(smallest_magnitude(Ac, 2 * N).values, N);
 }
 
 ClosedLoopModes discrete_closed_loop(const arma::mat& Ad, arma::uword N, const arma::rowvec& omega_d, double dtime) {

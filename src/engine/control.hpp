@@ -62,7 +62,10 @@ struct ClosedLoopModes {
 };
 
 // Continuous closed loop A - B G: the 2N eigenvalues nearest to 0, odd entries, solver order.
+// The sparse form (the conventional state matrix less the few rows that the forces reach)
+// takes the shift-invert solver of eigen.hpp instead of the dense QR algorithm.
 ClosedLoopModes continuous_closed_loop(const arma::mat& Ac, arma::uword N);
+ClosedLoopModes continuous_closed_loop(const arma::sp_mat& Ac, arma::uword N);
 
 // Discrete closed loop Phi - Gamma G: the 2N eigenvalues of largest magnitude, even entries;
 // the period is 628 where the open-loop damped frequency omega_d(j) is below 0.01.

@@ -162,6 +162,111 @@ Discrete discretise_modal(const ModeTable& modes, const ModalSpace& q, const arm
     return d;
 }
 
+namespace {
+
+// A force at or beyond the limit is set to the limit, with its sign.
+void saturate(double* u, arma::uword nf, double Fmax) {
+    for (arma::uword j = 0; j < nf; ++j) {
+        if (std::abs(u[j]) >= Fmax) u[j] = (u[j] > 0 ? 1.0 : (u[j] < 0 ? -1.0 : 0.0)) * Fmax;
+    }
+}
+
+// Steps taken together by the conventional loop: none for small state matrices, which stay in
+// cache and gain nothing; otherwise 16 (a power of two: Phi^b takes log2(b) products). Between
+// 8 and 64 the run of a 200- to 999-storey building changes little; 1 takes twice as long.
+arma::uword block_steps(arma::uword S, arma::uword steps) {
+    constexpr arma::uword b = 16;
+    return S >= 160 && steps >= 4 * b ? b : 0;
+}
+
+// The conventional loop from step b on, b steps at a time. With
+//   s(k+1) = Phi s(k) + g(k),   g(k) = Gamma u(k) + Gamma_g a(k) + Gamma_f p(k),
+// the b states after the column c follow from the b states before it:
+//   s(c+r) = Phi^b s(c+r-b) + sum over q < b of Phi^q g(c+r-1-q),   r = 1..b,
+// two matrix products per block instead of b matrix-vector products, each of which reads the
+// whole transition matrix. The forces of the block depend on its own states: with the part
+// of the states that the known inputs give, y = Gv s, each force is
+//   u(j) = -(y(j-delay) + sum over q of Gv Phi^q Gamma u(j-delay-1-q))   (then saturated),
+// where the sum runs over the forces of the block before step j-delay; their share of the
+// states is added last.
+// Cost per step 2S^2 + O(S b (inputs)), at the speed of matrix products; once per loop
+// log2(b) products of order S for Phi^b.
+void blocked_loop(const Discrete& d, const TimeLoopInputs& in, const arma::mat& Gv, arma::uword b, History& h) {
+    const arma::uword S = d.Phi.n_rows, nst = S / 2, steps = in.numsteps;
+    const arma::uword nf = in.control_active ? in.nf : 0;
+    arma::mat Phi_b = d.Phi;
+    for (arma::uword k = 1; k < b; k *= 2) Phi_b = Phi_b * Phi_b;
+
+    // Input columns in the order of the rows of the input history built below.
+    const bool quake = in.a_c != nullptr, harmonic = in.harmonic != nullptr;
+    arma::mat inputs(S, nf + (quake ? 1 : 0) + (harmonic ? 1 : 0));
+    if (nf > 0) inputs.cols(0, nf - 1) = d.Gamma;
+    if (quake) inputs.col(nf) = d.Gamma_g;
+    if (harmonic) inputs.col(inputs.n_cols - 1) = d.Gamma_f;
+    const arma::uword w = inputs.n_cols;
+    // Column block q of K is Phi^q times the input columns.
+    arma::mat K(S, w * b);
+    if (w > 0) {
+        K.cols(0, w - 1) = inputs;
+        for (arma::uword q = 1; q < b; ++q) K.cols(q * w, q * w + w - 1) = d.Phi * K.cols((q - 1) * w, q * w - 1);
+    }
+    // M.slice(q) = Gv Phi^q Gamma: how a force moves the fed-back velocities q steps on; Kc the
+    // columns Phi^q Gamma of K.
+    arma::cube M(nf, nf, b);
+    arma::mat Kc(S, nf * b);
+    for (arma::uword q = 0; q < b && nf > 0; ++q) {
+        Kc.cols(q * nf, q * nf + nf - 1) = K.cols(q * w, q * w + nf - 1);
+        M.slice(q) = Gv * K.submat(nst, q * w, S - 1, q * w + nf - 1);
+    }
+
+    // The input of step j, one row per input column.
+    const auto input = [&](arma::uword j, arma::uword k) {
+        if (k < nf) return h.u(k, j);
+        if (quake && k == nf) return (*in.a_c)(j);
+        return h.p(j);
+    };
+    arma::mat T(w * b, b), Tu(nf * b, b), Y;
+    for (arma::uword c = b; c < steps; c += b) {
+        const arma::uword bb = std::min(b, steps - c);
+        auto out = h.s.cols(c + 1, c + bb);
+        out = Phi_b * h.s.cols(c + 1 - b, c + bb - b);
+        if (w > 0) {
+            // Inputs c+r-1-q for r = 1..bb; the forces of this block are not known yet.
+            T.set_size(w * b, bb);
+            for (arma::uword r = 0; r < bb; ++r)
+                for (arma::uword q = 0; q < b; ++q) {
+                    const arma::uword j = c + r - q;
+                    for (arma::uword k = 0; k < w; ++k) T(q * w + k, r) = (k < nf && j >= c) ? 0.0 : input(j, k);
+                }
+            out += K * T;
+        }
+        if (nf == 0) continue;
+        Y = Gv * out.rows(nst, S - 1);
+        for (arma::uword r = 0; r < bb; ++r) {
+            const arma::uword j = c + r;
+            double* u = h.u.colptr(j);
+            if (j >= in.delay) {
+                const arma::uword from = j - in.delay;
+                if (from <= c) {
+                    gemv(Gv, h.s.colptr(from) + nst, u, -1.0, 0.0);
+                } else {
+                    const arma::uword at = from - c;  // state s(c + at), at = 1..bb
+                    for (arma::uword f = 0; f < nf; ++f) u[f] = -Y(f, at - 1);
+                    for (arma::uword q = 0; q < at; ++q) gemv(M.slice(q), h.u.colptr(c + at - 1 - q), u, -1.0, 1.0);
+                }
+            }
+            saturate(u, nf, in.Fmax);
+        }
+        Tu.zeros(nf * b, bb);
+        for (arma::uword r = 0; r < bb; ++r)
+            for (arma::uword q = 0; q <= r; ++q)
+                for (arma::uword f = 0; f < nf; ++f) Tu(q * nf + f, r) = h.u(f, c + r - q);
+        out += Kc * Tu;
+    }
+}
+
+}  // namespace
+
 History time_loop(const Discrete& d, const TimeLoopInputs& in) {
     const arma::uword S = d.Phi.n_rows;
     const arma::uword nst = S / 2;
@@ -181,17 +286,15 @@ History time_loop(const Discrete& d, const TimeLoopInputs& in) {
     const bool modal = !d.z.is_empty();
     const arma::vec zr = modal ? arma::vec(arma::real(d.z)) : arma::vec();
     const arma::vec zi = modal ? arma::vec(arma::imag(d.z)) : arma::vec();
-    const double Fmax = in.Fmax;
+    const arma::uword b = modal ? 0 : block_steps(S, steps);
 
-    for (arma::uword i = 0; i < steps; ++i) {
+    for (arma::uword i = 0; i < (b > 0 ? b : steps); ++i) {
         const double* si = h.s.colptr(i);
         double* sn = h.s.colptr(i + 1);
         double* ui = nf > 0 ? h.u.colptr(i) : nullptr;
         if (in.control_active) {
             if (i >= in.delay) gemv(Gv, h.s.colptr(i - in.delay) + nst, ui, -1.0, 0.0);
-            for (arma::uword j = 0; j < nf; ++j) {
-                if (std::abs(ui[j]) >= Fmax) ui[j] = (ui[j] > 0 ? 1.0 : (ui[j] < 0 ? -1.0 : 0.0)) * Fmax;
-            }
+            saturate(ui, nf, in.Fmax);
         }
         if (modal) {
             for (arma::uword m = 0; m < nst; ++m) {
@@ -207,6 +310,7 @@ History time_loop(const Discrete& d, const TimeLoopInputs& in) {
         if (in.a_c != nullptr) axpy(S, (*in.a_c)(i), d.Gamma_g.memptr(), sn);
         if (in.harmonic != nullptr) axpy(S, h.p(i), d.Gamma_f.memptr(), sn);
     }
+    if (b > 0) blocked_loop(d, in, Gv, b, h);
     return h;
 }
 

@@ -7,7 +7,9 @@
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
+#include "riccati/blas_threads.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -121,13 +123,38 @@ ActiveSystem modal_system(const ModeTable& modes, const ModalSpace& q) {
     return a;
 }
 
+// Adds the seconds of its lifetime to one field of the run's timings (nothing without them).
+class StageClock {
+public:
+    StageClock(RunTimings* timings, double RunTimings::*field)
+        : target_(timings ? &(timings->*field) : nullptr), start_(std::chrono::steady_clock::now()) {}
+    ~StageClock() {
+        if (target_) *target_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    StageClock(const StageClock&) = delete;
+    StageClock& operator=(const StageClock&) = delete;
+
+private:
+    double* target_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Times one expression as a stage of the run.
+template <class Work>
+auto timed(RunTimings* timings, double RunTimings::*field, Work&& work) {
+    StageClock clock(timings, field);
+    return work();
+}
+
 }  // namespace
 
 records::Record catalogue_record(const platform::TextCell& eq_data, int number, double scale) {
     return records::read_record(eq_data, number, scale, records::RecordLength::catalogue);
 }
 
-RunResult run(const RunInputs& given, const RecordSource& records) {
+RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* timings) {
+    const riccati::SingleThreadedBlas one_thread;
+    StageClock whole(timings, &RunTimings::total);
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");
 
@@ -208,7 +235,7 @@ RunResult run(const RunInputs& given, const RecordSource& records) {
         const arma::sp_mat A = state_matrix(s);
         ModeTable modes;
         ModalSpace q;
-        if (modal || (N > 0 && last)) modes = eigen_analysis(A, s, N);
+        if (modal || (N > 0 && last)) modes = timed(timings, &RunTimings::modes, [&] { return eigen_analysis(A, s, N); });
         if (modal) q = modal_transformation(modes, s, setup.BL, x0, v0);
         const bool need_dense = control && last;
         ActiveSystem sys;
@@ -219,9 +246,15 @@ RunResult run(const RunInputs& given, const RecordSource& records) {
         if (control && last) {
             WeightingInputs w{modal, in.defweight == 1, &modes, &s.D, n, in.scale_el, in.scale_v, in.scale_vel};
             Q = state_weighting(w, setup);
-            const arma::mat Gc = continuous_gain(sys.A, sys.B, Q, setup.R);
+            const arma::mat Gc =
+                timed(timings, &RunTimings::continuous_gain, [&] { return continuous_gain(sys.A, sys.B, Q, setup.R); });
             if (modes.N > 0) {
-                const ClosedLoopModes cl = continuous_closed_loop(sys.A - sys.B * Gc, modes.N);
+                // The conventional closed loop differs from the sparse state matrix in the rows
+                // that the forces reach only.
+                const ClosedLoopModes cl = timed(timings, &RunTimings::continuous_closed_loop, [&] {
+                    return modal ? continuous_closed_loop(sys.A - sys.B * Gc, modes.N)
+                                 : continuous_closed_loop(arma::sp_mat(A - arma::sp_mat(sys.B) * arma::sp_mat(Gc)), modes.N);
+                });
                 r.Tc = cl.period;
                 r.zeta_c = cl.zeta;
             }
@@ -232,8 +265,10 @@ RunResult run(const RunInputs& given, const RecordSource& records) {
         }
         if (loads < 1) continue;
 
-        const Discrete d = modal ? discretise_modal(modes, q, fd, in.dtime)
-                                 : discretise_conventional(sys.A, sys.B, sys.E, sys.Ffd, in.dtime);
+        const Discrete d = timed(timings, &RunTimings::discretisation, [&] {
+            return modal ? discretise_modal(modes, q, fd, in.dtime)
+                         : discretise_conventional(sys.A, sys.B, sys.E, sys.Ffd, in.dtime);
+        });
         TimeLoopInputs loop;
         loop.numsteps = numsteps;
         loop.dtime = in.dtime;
@@ -246,17 +281,20 @@ RunResult run(const RunInputs& given, const RecordSource& records) {
         loop.a_c = quake ? &motion.a_c : nullptr;
         loop.harmonic = periodic ? &harmonic : nullptr;
         if (loop.control_active) {
-            loop.G = discrete_gain(d.Phi, d.Gamma, Q, setup.R, in.Riccati != 0);
+            loop.G = timed(timings, &RunTimings::discrete_gain,
+                           [&] { return discrete_gain(d.Phi, d.Gamma, Q, setup.R, in.Riccati != 0); });
             if (modes.N > 0) {
-                const ClosedLoopModes cl = discrete_closed_loop(d.Phi - d.Gamma * loop.G, modes.N, modes.omega_d, in.dtime);
+                const ClosedLoopModes cl = timed(timings, &RunTimings::discrete_closed_loop, [&] {
+                    return discrete_closed_loop(d.Phi - d.Gamma * loop.G, modes.N, modes.omega_d, in.dtime);
+                });
                 r.Td = cl.period;
                 r.zeta_d = cl.zeta;
             }
         }
-        const History h = time_loop(d, loop);
+        const History h = timed(timings, &RunTimings::time_loop, [&] { return time_loop(d, loop); });
         const ResponseMaps maps = response_maps(&modes, fd, setup.BL, modal);
         PostInputs post{&s, &maps, &h, quake ? &motion.x_g : nullptr, quake ? &motion.v_g : nullptr, last};
-        PassResponse pass = postprocess(post);
+        PassResponse pass = timed(timings, &RunTimings::postprocess, [&] { return postprocess(post); });
         const arma::vec d_el = pass.d_max.head(ns);
         record_measures(r.measures, d_el, in.desmm, static_cast<int>(p));
 

@@ -55,12 +55,25 @@ struct RunResult {
     arma::vec d_tmd, dv_tmd, F_tmd, Fv_tmd;      // numtmd
 };
 
+// Seconds spent in the stages of a run, added to on every run that is given one (for profiling).
+struct RunTimings {
+    double modes = 0;                   // eigen analysis of the structure
+    double continuous_gain = 0;         // care
+    double continuous_closed_loop = 0;  // damping of the controlled structure, continuous
+    double discretisation = 0;          // transition and input matrices of a step
+    double discrete_gain = 0;           // dare or the finite-time-interval gain
+    double discrete_closed_loop = 0;    // damping of the controlled structure, discrete
+    double time_loop = 0;               // the state history
+    double postprocess = 0;             // nodal and element histories, peaks
+    double total = 0;                   // the whole run
+};
+
 // The record reader of the shipped catalogue (files beside the program).
 records::Record catalogue_record(const platform::TextCell& eq_data, int number, double scale);
 
 // The run without figures. Writes the run's console lines; raises platform errors for a
 // record that cannot be read and for solver failures.
 // By default the records are the files beside the program that the catalogue names.
-RunResult run(const RunInputs& inputs, const RecordSource& records = catalogue_record);
+RunResult run(const RunInputs& inputs, const RecordSource& records = catalogue_record, RunTimings* timings = nullptr);
 
 }  // namespace engine

@@ -26,6 +26,7 @@
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the imaginary
 // axis (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
+#include "riccati/blas_threads.hpp"
 #include "riccati/decompositions.hpp"
 #include "riccati/riccati.hpp"
 #include "riccati/solver_steps.hpp"
@@ -232,6 +233,7 @@ Result solution(const Matrix& Z, const arma::mat& A, const arma::mat& B, const P
 }  // namespace
 
 Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const Options& options) {
+    const SingleThreadedBlas one_thread;
     StageClock whole(stage(options, &StageTimes::total));
     const Problem p = prepare(A, B, Qin, options);
     const arma::uword m = p.m;

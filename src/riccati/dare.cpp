@@ -25,6 +25,7 @@
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the unit circle
 // (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
+#include "riccati/blas_threads.hpp"
 #include "riccati/decompositions.hpp"
 #include "riccati/riccati.hpp"
 #include "riccati/solver_steps.hpp"
@@ -255,6 +256,7 @@ Result pencil_solution(const arma::mat& A, const arma::mat& B, const Problem& p,
 namespace detail {
 
 Result dare_by_pencil(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
+    const SingleThreadedBlas one_thread;
     StageClock whole(stage(options, &StageTimes::total));
     const Problem p = prepare(A, B, Q, options);
     return pencil_solution(A, B, p, weight_scale(p), options);
@@ -263,6 +265,7 @@ Result dare_by_pencil(const arma::mat& A, const arma::mat& B, const arma::mat& Q
 }  // namespace detail
 
 Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
+    const SingleThreadedBlas one_thread;
     StageClock whole(stage(options, &StageTimes::total));
     const Problem p = prepare(A, B, Q, options);
     if (std::optional<Result> fast = symplectic_solution(A, B, p, options)) return std::move(*fast);

@@ -164,3 +164,31 @@ TEST(Gains, ClosedLoopModes) {
     EXPECT_NEAR_TOL(d.period(0), 6.28 * dt / theta);
     EXPECT_EQ(discrete_closed_loop(Ad, 1, arma::rowvec{0.005}, dt).period(0), 628.0);
 }
+
+TEST(Gains, SparseClosedLoopFindsTheDenseModes) {
+    // 60 storeys with a velocity feedback on the top storeys: the state matrix is past the size
+    // at which the shift-invert solver takes over from the dense QR algorithm. Both give the
+    // same four modes, checked against the eigenvalues of the dense closed loop.
+    const arma::uword ns = 60, n = ns;
+    const StructureMatrices s = assemble({arma::rowvec(ns, arma::fill::value(1000.0)),
+                                          arma::rowvec(ns, arma::fill::value(3.4e6)),
+                                          arma::rowvec(ns, arma::fill::value(1e4))},
+                                         Dampers{});
+    const arma::sp_mat A = state_matrix(s);
+    arma::mat B(2 * n, 2, arma::fill::zeros);
+    B(2 * n - 1, 0) = 1e-3;
+    B(2 * n - 1, 1) = 1e-3;
+    B(2 * n - 2, 1) = -1e-3;
+    arma::mat G(2, 2 * n, arma::fill::zeros);
+    for (arma::uword j = 0; j < n; ++j) G(0, n + j) = G(1, n + j) = 5e3 * (j + 1.0) / n;
+    const arma::mat Ac = arma::mat(A) - B * G;
+    const ClosedLoopModes sparse = continuous_closed_loop(arma::sp_mat(A - arma::sp_mat(B) * arma::sp_mat(G)), 4);
+    const ClosedLoopModes dense = continuous_closed_loop(Ac, 4);
+    EXPECT_NEAR_TOL(arma::mat(sparse.period), arma::mat(dense.period), Tolerance{1e-9, 1e-12});
+    EXPECT_NEAR_TOL(arma::mat(sparse.zeta), arma::mat(dense.zeta), Tolerance{1e-9, 1e-12});
+    // The first mode is the closed loop's eigenvalue nearest 0.
+    arma::cx_vec all = arma::eig_gen(Ac);
+    const arma::cx_double slowest = all(arma::abs(all).index_min());
+    EXPECT_NEAR_TOL(sparse.zeta(0), -slowest.real() / std::abs(slowest), Tolerance{1e-9, 1e-12});
+    EXPECT_NEAR_TOL(sparse.period(0), modal_period(std::abs(slowest.imag())), Tolerance{1e-9, 1e-12});
+}

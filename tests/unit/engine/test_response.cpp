@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace engine;
 using testing_support::Tolerance;
@@ -185,6 +186,93 @@ TEST(TimeLoop, ControlDelaySaturationAndZeroGain) {
         EXPECT_NEAR_TOL(arma::mat(h.u), arma::mat(u));
         EXPECT_NEAR_TOL(arma::mat(h.s.row(1)), arma::mat(s2));
         EXPECT_LE(arma::abs(h.u).max(), c.Fmax);
+    }
+}
+
+TEST(TimeLoop, BlocksOfStepsFollowTheStepByStepRecursion) {
+    // 100 storeys (state of order 200) take the loop in blocks of steps through matrix products.
+    // Reference: the recursion s(i+1) = Phi s(i) + Gamma u(i) + Gamma_g a(i) + Gamma_f p(i) with
+    // u(i) = -G s(i - delay) clipped at Fmax, step by step in long double. Forces that saturate,
+    // delays inside a block and across blocks, a step count that is not a whole number of blocks.
+    const arma::uword ns = 100, n = ns, S = 2 * n;
+    const StructureMatrices s = beam(ns, 1000, 3.4e6, 1e4);
+    arma::sp_mat BL(n, 2);
+    BL(n - 1, 0) = 1;
+    BL(n - 1, 1) = 1;
+    BL(n - 2, 1) = -1;
+    const arma::vec fd = harmonic_distribution(1, 0, ns, n);
+    const Conventional c = conventional(s, BL, fd);
+    const Discrete d = discretise_conventional(c.A, c.B, c.E, c.Ffd, 0.02);
+    const arma::uword steps = 301;
+    arma::rowvec a_c(steps);
+    for (arma::uword i = 0; i < steps; ++i) a_c(i) = 3 * std::sin(0.21 * i) * std::exp(-0.004 * i);
+    const Harmonic harmonic{{0.7}, {900}, {0.4}};
+    arma::mat G(2, S, arma::fill::zeros);
+    for (arma::uword j = 0; j < n; ++j) {
+        G(0, n + j) = 4e3 * (j + 1.0) / n;
+        G(1, n + j) = -2e3 * std::cos(0.05 * j);
+    }
+    const struct {
+        const char* what;
+        bool control, quake, periodic;
+        arma::uword delay;
+        double Fmax;
+    } cases[] = {
+        {"earthquake, no forces", false, true, false, 0, 0},
+        {"harmonic load, no forces", false, false, true, 0, 0},
+        {"forces without delay", true, true, false, 0, 1e9},
+        {"forces delayed within a block", true, true, true, 3, 1e9},
+        {"forces delayed beyond a block", true, false, true, 37, 1e9},
+        {"saturated forces", true, true, false, 1, 400},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        TimeLoopInputs in;
+        in.numsteps = steps;
+        in.s0 = arma::vec(S, arma::fill::zeros);
+        in.s0(n - 1) = 0.01;
+        in.control = in.control_active = cs.control;
+        in.nf = cs.control ? 2 : 0;
+        in.G = G;
+        in.delay = cs.delay;
+        in.Fmax = cs.Fmax;
+        in.a_c = cs.quake ? &a_c : nullptr;
+        in.harmonic = cs.periodic ? &harmonic : nullptr;
+        const History h = time_loop(d, in);
+
+        std::vector<std::vector<long double>> ref(steps + 1, std::vector<long double>(S, 0.0L));
+        for (arma::uword r = 0; r < S; ++r) ref[0][r] = in.s0(r);
+        arma::mat u(in.nf, steps, arma::fill::zeros);
+        for (arma::uword i = 0; i < steps; ++i) {
+            std::vector<long double> g(S, 0.0L);
+            for (arma::uword f = 0; f < in.nf; ++f) {
+                long double force = 0;
+                if (i >= cs.delay)
+                    for (arma::uword k = 0; k < S; ++k) force -= static_cast<long double>(G(f, k)) * ref[i - cs.delay][k];
+                if (std::abs(static_cast<double>(force)) >= cs.Fmax) force = (force > 0 ? 1 : -1) * cs.Fmax;
+                u(f, i) = static_cast<double>(force);
+                for (arma::uword r = 0; r < S; ++r) g[r] += static_cast<long double>(d.Gamma(r, f)) * force;
+            }
+            for (arma::uword r = 0; r < S; ++r) {
+                long double next = g[r];
+                for (arma::uword k = 0; k < S; ++k) next += static_cast<long double>(d.Phi(r, k)) * ref[i][k];
+                if (cs.quake) next += static_cast<long double>(d.Gamma_g(r)) * a_c(i);
+                if (cs.periodic) next += static_cast<long double>(d.Gamma_f(r)) * harmonic(i * 0.02);
+                ref[i + 1][r] = next;
+            }
+        }
+        arma::mat expected(S, steps + 1);
+        for (arma::uword i = 0; i <= steps; ++i)
+            for (arma::uword r = 0; r < S; ++r) expected(r, i) = static_cast<double>(ref[i][r]);
+        // Each state row against its own largest value: rounding, not the method, separates them.
+        arma::vec scale = arma::max(arma::abs(expected), 1);
+        arma::mat error = arma::abs(h.s - expected);
+        error.each_col() /= scale;
+        EXPECT_LT(error.max(), 1e-10);
+        if (cs.control) {
+            EXPECT_LT(arma::abs(h.u - u).max(), 1e-10 * arma::abs(u).max());
+            EXPECT_LE(arma::abs(h.u).max(), cs.Fmax);
+        }
     }
 }
 

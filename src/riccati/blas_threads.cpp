@@ -1,0 +1,41 @@
+#include "riccati/blas_threads.hpp"
+
+#include <dlfcn.h>
+
+namespace riccati {
+
+namespace {
+
+using GetThreads = int (*)();
+using SetThreads = void (*)(int);
+
+// OpenBLAS's own entry points, looked up in the process rather than linked, so that any BLAS
+// the system provides still works.
+struct OpenBlasThreads {
+    GetThreads get = reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+    SetThreads set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+    bool available() const { return get != nullptr && set != nullptr; }
+};
+
+const OpenBlasThreads& openblas() {
+    static const OpenBlasThreads entries;
+    return entries;
+}
+
+}  // namespace
+
+SingleThreadedBlas::SingleThreadedBlas() {
+    const OpenBlasThreads& blas = openblas();
+    if (!blas.available()) return;
+    const int count = blas.get();
+    if (count > 1) {
+        blas.set(1);
+        previous_ = count;
+    }
+}
+
+SingleThreadedBlas::~SingleThreadedBlas() {
+    if (previous_ > 0) openblas().set(previous_);
+}
+
+}  // namespace riccati
