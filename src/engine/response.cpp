@@ -1,6 +1,7 @@
 #include "engine/response.hpp"
 
 #include "platform/core/errors.hpp"
+#include "riccati/riccati.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -129,10 +130,19 @@ Discrete discretise_conventional(const arma::mat& A, const arma::mat& B, const a
     if (nf > 0) aug.submat(0, S, S - 1, S + nf - 1) = B * dt;
     aug.col(S + nf).head(S) = E * dt;
     aug.col(S + nf + 1).head(S) = Ffd * dt;
+    // Displacements and velocities differ in size by the frequencies, which makes the norm of
+    // A dt large (hundreds for a tall building) and costs the exponential many squarings. The
+    // exponential of the balanced matrix D^-1 aug D, scaled back, is the same matrix with a
+    // norm of a few units: fewer squarings, less rounding. D holds powers of two.
+    const arma::vec scale = riccati::balancing_scale(aug);
+    aug.each_col() /= scale;
+    aug.each_row() %= scale.t();
     arma::mat ex;
     if (!arma::expmat(ex, aug) || !ex.is_finite()) {
         throw platform::NumericError("discretisation: the matrix exponential of the state matrix failed");
     }
+    ex.each_col() %= scale;
+    ex.each_row() /= scale.t();
     Discrete d;
     d.Phi = ex.submat(0, 0, S - 1, S - 1);
     d.Gamma = nf > 0 ? arma::mat(ex.submat(0, S, S - 1, S + nf - 1)) : arma::mat(S, 0);

@@ -24,7 +24,8 @@ struct Discrete {
 
 // Conventional formulation. Phi = expm(A dt) and Psi = int_0^dt expm(A tau) dtau
 // (= A^-1 (Phi - I)) come from one exponential of the augmented matrix
-// [A, [B E F]; 0, 0]*dt, whose top-right block is Psi*[B E F]; no inverse is formed.
+// [A, [B E F]; 0, 0]*dt, whose top-right block is Psi*[B E F]; no inverse is formed. The
+// augmented matrix is balanced first (an exact diagonal scaling by powers of two).
 // Cost: one dense exponential of order 2n + nf + 2.
 Discrete discretise_conventional(const arma::mat& A, const arma::mat& B, const arma::vec& E, const arma::vec& Ffd,
                                  double dt);

@@ -238,14 +238,6 @@ arma::mat22 balancing_transform(double g, double q) {
     return T;
 }
 
-arma::vec balancing_scale(const arma::mat& A) {
-    arma::mat work = A;
-    const fint n = static_cast<fint>(A.n_rows);
-    fint ilo = 0, ihi = 0, info = 0;
-    arma::vec scale(A.n_rows);
-    lapack::dgebal_("S", &n, work.memptr(), &n, &ilo, &ihi, scale.memptr(), &info, 1);
-    return scale;
-}
 
 void compress(arma::mat tall, arma::mat& first, arma::mat& second) {
     const arma::uword rows = tall.n_rows, m = tall.n_cols;
@@ -325,3 +317,17 @@ template bool right_divide(const arma::mat&, arma::mat, arma::mat&);
 template bool right_divide(const arma::cx_mat&, arma::cx_mat, arma::cx_mat&);
 
 }  // namespace riccati::detail
+
+namespace riccati {
+
+arma::vec balancing_scale(const arma::mat& A) {
+    using lapack::fint;
+    arma::mat work = A;
+    const fint n = static_cast<fint>(A.n_rows);
+    fint ilo = 0, ihi = 0, info = 0;
+    arma::vec scale(A.n_rows);
+    lapack::dgebal_("S", &n, work.memptr(), &n, &ilo, &ihi, scale.memptr(), &info, 1);
+    return scale;
+}
+
+}  // namespace riccati

@@ -56,10 +56,6 @@ ComplexPencil to_complex(const RealPencil& p);
 // platform's balancing balances the 2-by-2 matrix [0, g; q, 0].
 arma::mat22 balancing_transform(double g, double q);
 
-// The powers of two d with which LAPACK's balancing (scaling only) balances A: the rows and
-// columns of D^-1 A D, D = diag(d), have comparable norms.
-arma::vec balancing_scale(const arma::mat& A);
-
 // Compression of an extended pencil: with tall = Q1*R1 the full QR factorization of the
 // (2n+m)-by-m block, W is the last 2n columns of Q1 taken from the last one backwards.
 // Each block X ((2n+m) rows) is replaced by W'*X.

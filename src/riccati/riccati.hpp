@@ -169,4 +169,14 @@ arma::cx_vec qzeig(const arma::mat& A, const arma::mat& B);
 // Complex pencil: its generalized eigenvalues as they come (no pairing).
 arma::cx_vec qzeig(const arma::cx_mat& A, const arma::cx_mat& B);
 
+// ---------------------------------------------------------------------------------------
+// Balancing
+// ---------------------------------------------------------------------------------------
+
+// The powers of two d with which LAPACK's balancing (scaling only, no permutation) balances the
+// square matrix A: the rows and columns of D^-1 A D, D = diag(d), have comparable norms. The
+// scaling is exact in floating point. dare scales the state with it; the run scales the
+// matrix it exponentiates.
+arma::vec balancing_scale(const arma::mat& A);
+
 }  // namespace riccati
