@@ -280,8 +280,7 @@ int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, 
                     const auto i = static_cast<std::size_t>(number) - catalogue_rows;
                     return imported.at(i).acceleration * scale;
                 }
-                records::Record r = records::read_record(t.EQ_data, number, scale, records::RecordLength::file);
-                return r.acceleration.head(r.points);
+                return catalogue_record(t, number, scale);
             };
         }
         store_results(t, compute(t, {}, read));

@@ -7,9 +7,6 @@
 #include "platform/graphics/snapshot.hpp"
 #include "tarskel/tarskel_gui.hpp"
 
-#include <QApplication>
-
-#include <cstdlib>
 #include <stdexcept>
 #endif
 
@@ -23,14 +20,7 @@ namespace {
 // Draws what the program shows after a computation, off screen: its result window and the
 // five figures the window's buttons open, one PNG each.
 void render_png(const std::string& dir, const tarskel::Tarskel& state) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
-    });
-    int argc = 1;
-    char name[] = "tarskel_batch";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const platform::graphics::OffscreenApplication app("tarskel_batch");
     platform::graphics::Graphics graphics;
     platform::graphics::Renderer renderer(graphics);
     tarskel::TarskelSession session{state, graphics};

@@ -8,10 +8,6 @@
 #include "zelk/run_drawing.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
-
-#include <QApplication>
-
-#include <cstdlib>
 #endif
 
 #include <iostream>
@@ -23,16 +19,7 @@ namespace {
 #ifdef ZELK_BATCH_PNG
 // Draws the figures off screen and writes one PNG per figure (the listing window included).
 void render_png(const std::string& dir, const std::vector<engine::FigureDescription>& figures) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The off-screen platform notes every window feature it lacks; a script wants only
-    // real failures on its standard error.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
-    });
-    int argc = 1;
-    char name[] = "zelk_batch";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const platform::graphics::OffscreenApplication app("zelk_batch");
     platform::graphics::Graphics graphics;
     platform::graphics::Renderer renderer(graphics);
     zelk::draw_figures(graphics, figures, 0);

@@ -27,12 +27,15 @@ int record_number(double value) {
 
 // Every sample of the file, scaled: the record's own length decides how far option 1 steps.
 arma::vec scaled_record(const Tarskel& t, double number, double scale, const RecordReader& read) {
-    if (read) return read(record_number(number), scale);
-    records::Record r = records::read_record(t.EQ_data, record_number(number), scale, records::RecordLength::file);
-    return r.acceleration.head(r.points);
+    return read ? read(record_number(number), scale) : catalogue_record(t, record_number(number), scale);
 }
 
 }  // namespace
+
+arma::vec catalogue_record(const Tarskel& t, int number, double scale) {
+    records::Record r = records::read_record(t.EQ_data, number, scale, records::RecordLength::file);
+    return r.acceleration.head(r.points);
+}
 
 void assign_defaults(Tarskel& t) {
     t.RECORD = {1};

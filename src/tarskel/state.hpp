@@ -70,9 +70,14 @@ struct ComputeObserver {
 // describe a computation (a record number outside the catalogue, fewer damping ratios or
 // scale factors than counted, a count or factor that is not one number) and
 // platform::NumericError when a record file cannot be read.
-// `read`, when given, stands for the record files: the scaled samples of record `number`.
+// `read`, when given, stands for the record files: the scaled samples of record `number`
+// (catalogue_record is what stands there when it is not given).
 using RecordReader = std::function<arma::vec(int number, double scale)>;
 Spectra compute(const Tarskel& t, const ComputeObserver& observer = {}, const RecordReader& read = {});
+
+// Every sample of the catalogue's record `number` (a row of EQ_data, from 0) times `scale`, read
+// from its file beside the program; its own length decides how far option 1 steps.
+arma::vec catalogue_record(const Tarskel& t, int number, double scale);
 
 // Stores a computation's results in PERIOD, SD, SV, PSV, SA, TIME and ACCEL.
 void store_results(Tarskel& t, Spectra s);

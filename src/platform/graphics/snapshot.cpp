@@ -4,6 +4,7 @@
 #include "platform/core/errors.hpp"
 #include "platform/core/text.hpp"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,8 +13,22 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 
 namespace platform::graphics {
+
+OffscreenApplication::OffscreenApplication(const std::string& program_name) : name_(program_name) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
+    });
+    argv_[0] = name_.data();
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+}
+
+OffscreenApplication::~OffscreenApplication() = default;
+
 namespace {
 
 std::string file_part(std::string text) {

@@ -87,7 +87,7 @@ TEST(TarskelDispatch, ArgumentCountsAreCheckedWithTheRunTimeMessages) {
 TEST(TarskelProgram, ACommandLineWordOpensNoWindowAndFails) {
     platform::ConsoleCapture console;
     platform::graphics::Graphics g;
-    EXPECT_EQ(run_tarskel(g, {.initialise = [] { return std::vector<std::string>{"extra"}; }}), 1);
+    EXPECT_EQ(run_tarskel(g, {.initialise = [] { return std::vector<std::string>{"extra"}; }, .terminate = {}}), 1);
     EXPECT_TRUE(g.figures().empty());
     EXPECT_NE(console.text().find("The function \"tarskel_gui\" was called with more than the declared number of "
                                   "inputs (0)"),
