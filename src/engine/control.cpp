@@ -2,9 +2,11 @@
 
 #include "engine/eigen.hpp"
 #include "platform/core/errors.hpp"
+#include "riccati/doubling.hpp"
 #include "riccati/riccati.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -105,6 +107,10 @@ arma::mat velocity_feedback_only(arma::mat G) {
 }
 
 arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
+    if (A.n_rows >= doubling_order) {
+        if (std::optional<riccati::DoublingResult> fast = riccati::care_doubling(A, B, Q, R))
+            return velocity_feedback_only(std::move(fast->G));
+    }
     riccati::Options options;
     options.R = R;
     options.outputs = 3;
@@ -114,6 +120,10 @@ arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::ma
 arma::mat discrete_gain(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q, const arma::mat& R,
                         bool riccati_equation) {
     if (riccati_equation) {
+        if (Phi.n_rows >= doubling_order) {
+            if (std::optional<riccati::DoublingResult> fast = riccati::dare_doubling(Phi, Gamma, Q, R))
+                return velocity_feedback_only(std::move(fast->G));
+        }
         riccati::Options options;
         options.R = R;
         options.outputs = 3;

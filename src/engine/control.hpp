@@ -49,6 +49,10 @@ arma::mat state_weighting(const WeightingInputs& in, const ControlSetup& setup);
 // the modal coordinates) set to zero: only the second half is fed back.
 arma::mat velocity_feedback_only(arma::mat G);
 
+// From this state size on, the gains are designed by the doubling iteration when its answer
+// vouches for itself, by care / dare otherwise (and always below it, where they cost little).
+inline constexpr arma::uword doubling_order = 64;
+
 // Continuous gain: the gain of the algebraic Riccati equation A'X + XA - XBR^-1B'X + Q = 0.
 arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R);
 

@@ -15,6 +15,8 @@ struct OpenBlasThreads {
     GetThreads get = reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
     SetThreads set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
     bool available() const { return get != nullptr && set != nullptr; }
+    // The count the process started with (its first look comes before any guard changes it).
+    int initial = available() ? get() : 1;
 };
 
 const OpenBlasThreads& openblas() {
@@ -35,6 +37,20 @@ SingleThreadedBlas::SingleThreadedBlas() {
 }
 
 SingleThreadedBlas::~SingleThreadedBlas() {
+    if (previous_ > 0) openblas().set(previous_);
+}
+
+AllBlasThreads::AllBlasThreads() {
+    const OpenBlasThreads& blas = openblas();
+    if (!blas.available()) return;
+    const int count = blas.get();
+    if (count < blas.initial) {
+        blas.set(blas.initial);
+        previous_ = count;
+    }
+}
+
+AllBlasThreads::~AllBlasThreads() {
     if (previous_ > 0) openblas().set(previous_);
 }
 

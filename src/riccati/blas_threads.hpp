@@ -20,4 +20,18 @@ private:
     int previous_ = 0;  // 0: nothing to restore
 };
 
+// Runs the BLAS on as many threads as it started with, for its lifetime, and restores the
+// count it found: for stages made of a few large matrix products, which two threads nearly
+// halve whatever else the machine does.
+class AllBlasThreads {
+public:
+    AllBlasThreads();
+    ~AllBlasThreads();
+    AllBlasThreads(const AllBlasThreads&) = delete;
+    AllBlasThreads& operator=(const AllBlasThreads&) = delete;
+
+private:
+    int previous_ = 0;  // 0: nothing to restore
+};
+
 }  // namespace riccati

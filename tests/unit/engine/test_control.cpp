@@ -1,6 +1,7 @@
 // Control locations, weighting and gains against hand-built matrices and closed forms.
 #include "engine/control.hpp"
 #include "platform/core/errors.hpp"
+#include "riccati/riccati.hpp"
 #include "tolerance.hpp"
 
 #include <gtest/gtest.h>
@@ -191,4 +192,44 @@ TEST(Gains, SparseClosedLoopFindsTheDenseModes) {
     const arma::cx_double slowest = all(arma::abs(all).index_min());
     EXPECT_NEAR_TOL(sparse.zeta(0), -slowest.real() / std::abs(slowest), Tolerance{1e-9, 1e-12});
     EXPECT_NEAR_TOL(sparse.period(0), modal_period(std::abs(slowest.imag())), Tolerance{1e-9, 1e-12});
+}
+
+TEST(Gains, LargeStatesTakeTheDoublingAnswerOrTheSchurMethodsMessage) {
+    // 40 storeys (state of order 80, past the doubling order): the run's gains are those of
+    // care and dare to their accuracy; with an unreachable weighted mode on the stability
+    // boundary the run stops with care's ordering message, as it did before the doubling.
+    const arma::uword ns = 40, n = 2 * ns;
+    static_assert(2 * 40 >= doubling_order);
+    const StructureMatrices s = assemble({arma::rowvec(ns, arma::fill::value(1000.0)),
+                                          arma::rowvec(ns, arma::fill::value(3.4e6)),
+                                          arma::rowvec(ns, arma::fill::value(1e4))},
+                                         Dampers{});
+    const arma::mat A(state_matrix(s));
+    arma::mat B(n, 2, arma::fill::zeros);
+    B(n - 1, 0) = 1e-3;
+    B(n - 1, 1) = 1e-3;
+    B(n - 2, 1) = -1e-3;
+    arma::mat Q(n, n, arma::fill::zeros);
+    Q.submat(ns, ns, n - 1, n - 1).diag().fill(1e6);
+    const arma::mat R = arma::eye(2, 2);
+    riccati::Options o;
+    o.R = R;
+    const arma::mat reference = velocity_feedback_only(riccati::care(A, B, Q, o).G);
+    EXPECT_NEAR_TOL(continuous_gain(A, B, Q, R), reference, Tolerance{1e-8, 1e-8 * arma::abs(reference).max()});
+    const arma::mat Phi = arma::expmat(A * 0.02);
+    const arma::mat Gamma = arma::solve(A, arma::mat((Phi - arma::eye(n, n)) * B));
+    const arma::mat dref = velocity_feedback_only(riccati::dare(Phi, Gamma, Q, o).G);
+    EXPECT_NEAR_TOL(discrete_gain(Phi, Gamma, Q, R, true), dref, Tolerance{1e-8, 1e-8 * arma::abs(dref).max()});
+
+    arma::mat Ab(n + 1, n + 1, arma::fill::zeros), Bb(n + 1, 2, arma::fill::zeros), Qb(n + 1, n + 1, arma::fill::zeros);
+    Ab.submat(0, 0, n - 1, n - 1) = A;
+    Bb.rows(0, n - 1) = B;
+    Qb.submat(0, 0, n - 1, n - 1) = Q;
+    Qb(n, n) = 1;
+    try {
+        continuous_gain(Ab, Bb, Qb, R);
+        ADD_FAILURE() << "solved without a stabilising solution";
+    } catch (const riccati::SolveError& e) {
+        EXPECT_EQ(e.message(), "Cannot order eigenvalues; spectrum too near imaginary axis.");
+    }
 }

@@ -98,4 +98,50 @@ inline arma::cx_mat complex(const arma::mat& X) { return arma::conv_to<arma::cx_
 
 inline arma::mat scalar(double x) { return arma::mat(1, 1, arma::fill::value(x)); }
 
+// A damped shear chain of `storeys` storeys with a tuned mass damper (mass 0.05, spring and
+// dashpot tuned near the first mode) hung on each of the top `dampers` storeys; the inputs of
+// shear_input_matrix act on the storeys.
+struct Chain {
+    arma::mat A, B;
+};
+inline Chain chain_with_dampers(arma::uword storeys, arma::uword dampers, double c) {
+    const arma::uword n = storeys + dampers;
+    arma::mat K(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
+    const auto couple = [](arma::mat& M, arma::uword i, arma::uword j, double v) {
+        M(i, i) += v;
+        M(j, j) += v;
+        M(i, j) -= v;
+        M(j, i) -= v;
+    };
+    for (arma::uword i = 0; i < storeys; ++i) {
+        if (i == 0) {
+            K(0, 0) += 3.4;
+            C(0, 0) += c;
+        } else {
+            couple(K, i - 1, i, 3.4);
+            couple(C, i - 1, i, c);
+        }
+    }
+    arma::vec mass(n, arma::fill::ones);
+    for (arma::uword t = 0; t < dampers; ++t) {
+        mass(storeys + t) = 0.05;
+        couple(K, storeys - 1 - t, storeys + t, 0.05 * 0.012);
+        couple(C, storeys - 1 - t, storeys + t, 0.05 * 0.02);
+    }
+    Chain out;
+    out.A.zeros(2 * n, 2 * n);
+    out.A.submat(0, n, n - 1, 2 * n - 1).eye();
+    out.A.submat(n, 0, 2 * n - 1, n - 1) = -arma::diagmat(1 / mass) * K;
+    out.A.submat(n, n, 2 * n - 1, 2 * n - 1) = -arma::diagmat(1 / mass) * C;
+    out.B.zeros(2 * n, 2);
+    out.B.rows(n, n + storeys - 1) = shear_input_matrix(storeys).rows(storeys, 2 * storeys - 1);
+    return out;
+}
+
+inline arma::mat velocity_weight(arma::uword n) {
+    arma::mat Q(2 * n, 2 * n, arma::fill::zeros);
+    Q.submat(n, n, 2 * n - 1, 2 * n - 1).eye();
+    return Q;
+}
+
 }  // namespace riccati_test

@@ -206,56 +206,6 @@ TEST(Dare, RequestedOutputsAndImplicitMode) {
 
 }  // namespace
 
-namespace {
-
-// A damped shear chain of `storeys` storeys with a tuned mass damper (mass 0.05, spring and
-// dashpot tuned near the first mode) hung on each of the top `dampers` storeys; the inputs of
-// shear_input_matrix act on the storeys.
-struct Chain {
-    arma::mat A, B;
-};
-Chain chain_with_dampers(arma::uword storeys, arma::uword dampers, double c) {
-    const arma::uword n = storeys + dampers;
-    arma::mat K(n, n, arma::fill::zeros), C(n, n, arma::fill::zeros);
-    const auto couple = [](arma::mat& M, arma::uword i, arma::uword j, double v) {
-        M(i, i) += v;
-        M(j, j) += v;
-        M(i, j) -= v;
-        M(j, i) -= v;
-    };
-    for (arma::uword i = 0; i < storeys; ++i) {
-        if (i == 0) {
-            K(0, 0) += 3.4;
-            C(0, 0) += c;
-        } else {
-            couple(K, i - 1, i, 3.4);
-            couple(C, i - 1, i, c);
-        }
-    }
-    arma::vec mass(n, arma::fill::ones);
-    for (arma::uword t = 0; t < dampers; ++t) {
-        mass(storeys + t) = 0.05;
-        couple(K, storeys - 1 - t, storeys + t, 0.05 * 0.012);
-        couple(C, storeys - 1 - t, storeys + t, 0.05 * 0.02);
-    }
-    Chain out;
-    out.A.zeros(2 * n, 2 * n);
-    out.A.submat(0, n, n - 1, 2 * n - 1).eye();
-    out.A.submat(n, 0, 2 * n - 1, n - 1) = -arma::diagmat(1 / mass) * K;
-    out.A.submat(n, n, 2 * n - 1, 2 * n - 1) = -arma::diagmat(1 / mass) * C;
-    out.B.zeros(2 * n, 2);
-    out.B.rows(n, n + storeys - 1) = riccati_test::shear_input_matrix(storeys).rows(storeys, 2 * storeys - 1);
-    return out;
-}
-
-arma::mat velocity_weight(arma::uword n) {
-    arma::mat Q(2 * n, 2 * n, arma::fill::zeros);
-    Q.submat(n, n, 2 * n - 1, 2 * n - 1).eye();
-    return Q;
-}
-
-}  // namespace
-
 TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
     // From order 64 on, the symplectic matrix of the balanced problem answers when it can vouch
     // for its answer: then the pencil alone gives the same gain and the same closed loop, and
@@ -264,14 +214,14 @@ TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
     // symplectic matrix (tuned dampers of small mass), the pencil answers as it always did.
     const struct {
         const char* what;
-        Chain c;
+        riccati_test::Chain c;
         double dt;
         bool symplectic;
     } cases[] = {
         {"well damped", {riccati_test::shear_state_matrix(40, 1, 3.4, 0.3), riccati_test::shear_input_matrix(40)}, 0.02, true},
         {"lightly damped", {riccati_test::shear_state_matrix(40, 1, 3.4, 1e-3), riccati_test::shear_input_matrix(40)}, 0.02, true},
         {"heavy storeys and stiff springs", {riccati_test::shear_state_matrix(36, 1000, 3.4e6, 1e4), riccati_test::shear_input_matrix(36, 1000)}, 0.02, true},
-        {"with dampers", chain_with_dampers(32, 4, 0.05), 0.02, false},
+        {"with dampers", riccati_test::chain_with_dampers(32, 4, 0.05), 0.02, false},
         {"long step", {riccati_test::shear_state_matrix(40, 1, 3.4, 0.1), riccati_test::shear_input_matrix(40)}, 0.5, true},
     };
     for (const auto& c : cases) {
@@ -280,7 +230,7 @@ TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
         const arma::uword n = d.Phi.n_rows;
         Options o;
         o.R = arma::mat(arma::diagmat(arma::vec{1e-2, 0.5}));
-        const arma::mat Q = velocity_weight(n / 2) * (c.c.B(n - 1, 0) == 1 ? 1.0 : 1e6);
+        const arma::mat Q = riccati_test::velocity_weight(n / 2) * (c.c.B(n - 1, 0) == 1 ? 1.0 : 1e6);
         const Result fast = riccati::dare(d.Phi, d.Gamma, Q, o);
         const Result pencil = riccati::detail::dare_by_pencil(d.Phi, d.Gamma, Q, o);
         EXPECT_EQ(fast.method, c.symplectic ? Result::Method::symplectic : Result::Method::pencil);
@@ -322,7 +272,7 @@ TEST(Dare, PencilDecidesWhatTheSymplecticMatrixCannot) {
         A.submat(0, 0, 2 * s - 1, 2 * s - 1) = d.Phi;
         A.submat(2 * s, 2 * s, n - 1, n - 1) = c.block;
         B.rows(0, 2 * s - 1) = d.Gamma;
-        Q.submat(0, 0, 2 * s - 1, 2 * s - 1) = velocity_weight(s);
+        Q.submat(0, 0, 2 * s - 1, 2 * s - 1) = riccati_test::velocity_weight(s);
         Q.submat(2 * s, 2 * s, n - 1, n - 1).diag().fill(c.weight);
         const auto raised = failure([&] { riccati::dare(A, B, Q); });
         EXPECT_EQ(raised, failure([&] { riccati::detail::dare_by_pencil(A, B, Q); }));
@@ -338,7 +288,7 @@ TEST(Dare, PencilDecidesWhatTheSymplecticMatrixCannot) {
     A.submat(0, 0, 2 * s - 1, 2 * s - 1) = d.Phi;
     A(2 * s, 2 * s) = 1;
     B.rows(0, 2 * s - 1) = d.Gamma;
-    Q.submat(0, 0, 2 * s - 1, 2 * s - 1) = velocity_weight(s);
+    Q.submat(0, 0, 2 * s - 1, 2 * s - 1) = riccati_test::velocity_weight(s);
     Q(2 * s, 2 * s) = 1;
     EXPECT_EQ(failure([&] { riccati::dare(A, B, Q); }),
               std::make_pair(-1, std::string("Cannot order eigenvalues: spectrum too near unit circle.")));
@@ -347,7 +297,7 @@ TEST(Dare, PencilDecidesWhatTheSymplecticMatrixCannot) {
     // the pencil solves.
     arma::mat wiped = d.Phi;
     wiped.row(0).zeros();
-    const Result singular = riccati::dare(wiped, d.Gamma, velocity_weight(s));
+    const Result singular = riccati::dare(wiped, d.Gamma, riccati_test::velocity_weight(s));
     EXPECT_EQ(singular.method, Result::Method::pencil);
-    EXPECT_LT(relative_residual(wiped, d.Gamma, velocity_weight(s), arma::eye(2, 2), singular.X), 1e-11);
+    EXPECT_LT(relative_residual(wiped, d.Gamma, riccati_test::velocity_weight(s), arma::eye(2, 2), singular.X), 1e-11);
 }

@@ -1,0 +1,192 @@
+// Structure-preserving doubling for the run's own gain designs.
+//
+// Both equations are brought to the standard symplectic form: the pencil
+//   M = [E, 0; -H, I],  L = [I, G; 0, E']  with  M [I; X] = L [I; X] T,  rho(T) < 1,
+// with E, G, H of order n and G, H symmetric. One doubling step
+//   W = I + G H,  E <- E W^-1 E,  G <- G + E W^-1 G E',  H <- H + E' H W^-1 E
+// squares T, so H converges quadratically to X once the powers of T have decayed: about
+// log2(1 / (1 - rho(T))) + 5 steps, each about 15 n^3 flops spent in matrix products, which run
+// at many times the speed of a Hessenberg QR iteration of order 2n.
+//   Discrete: E = A, G = B R^-1 B', H = Q, T the closed loop A - B K.
+//   Continuous: the Cayley transform (H - g I)^-1 (H + g I) of the Hamiltonian maps the left
+//   half plane into the unit disc; with P = [A - g I, -G; -Q, -(A - g I)'] and T = P^-1,
+//   E = I + 2g T11, G = -2g T12, H = -2g T21 (and E' = I - 2g T22).
+//   E. K.-W. Chu, H.-Y. Fan, W.-W. Lin, "A structure-preserving doubling algorithm for
+//   continuous-time algebraic Riccati equations", Linear Algebra Appl. 396 (2005) 55-80.
+//
+// The answer is taken only when it vouches for itself: finite, E's powers decayed to nothing
+// (the closed loop is stable: the solution is the stabilising one), and the equation's residual
+// at most 1e-10 of the size of its terms. Anything else returns nothing and the caller solves by
+// the Schur method, whose messages and codes then stand.
+#include "riccati/doubling.hpp"
+
+#include "riccati/blas_threads.hpp"
+
+#include <cmath>
+#include <functional>
+
+namespace riccati {
+
+namespace {
+
+constexpr int most_steps = 32;
+constexpr double converged = 1e-15;
+constexpr double vouched_backward = 1e-10;
+// How small E's powers must have become against the E the doubling started from.
+constexpr double decayed = 1e-8;
+
+bool finite(const arma::mat& M) { return M.is_finite(); }
+
+struct Doubled {
+    arma::mat X;
+    int steps = 0;
+};
+
+std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H) {
+    const arma::uword n = E.n_rows;
+    const double start = std::max(1.0, arma::norm(E, "fro"));
+    const arma::mat I = arma::eye(n, n);
+    Doubled out;
+    arma::mat rhs(n, 2 * n), Y;
+    for (out.steps = 1; out.steps <= most_steps; ++out.steps) {
+        rhs.cols(0, n - 1) = E;
+        rhs.cols(n, 2 * n - 1) = G;
+        if (!arma::solve(Y, arma::mat(I + G * H), rhs, arma::solve_opts::fast)) return std::nullopt;
+        const arma::mat WE = Y.cols(0, n - 1), WG = Y.cols(n, 2 * n - 1);
+        arma::mat Hn = H + E.t() * (H * WE);
+        arma::mat Gn = G + (E * WG) * E.t();
+        E = E * WE;
+        const double change = arma::norm(Hn - H, "fro");
+        H = 0.5 * (Hn + Hn.t());
+        G = 0.5 * (Gn + Gn.t());
+        const double size = arma::norm(H, "fro");
+        if (!std::isfinite(change) || !std::isfinite(size)) return std::nullopt;
+        if (change <= converged * size) {
+            if (!(arma::norm(E, "fro") <= decayed * start) || !finite(H)) return std::nullopt;
+            out.X = std::move(H);
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+// G = B R^-1 B' for a symmetric positive definite R, else nothing.
+std::optional<arma::mat> input_weight(const arma::mat& B, const arma::mat& R) {
+    arma::mat U;
+    if (!R.is_symmetric() || !arma::chol(U, R)) return std::nullopt;
+    const arma::mat V = arma::solve(arma::trimatl(U.t()), B.t());  // U'^-1 B'
+    return arma::mat(V.t() * V);
+}
+
+double frobenius_sum(std::initializer_list<const arma::mat*> terms) {
+    double sum = 0;
+    for (const arma::mat* t : terms) sum += arma::norm(*t, "fro");
+    return sum;
+}
+
+// Rough size of A's largest eigenvalue: the growth of a vector over the last power steps
+// (a complex pair makes single steps swing; their geometric mean settles).
+double largest_size(const arma::mat& A, const std::function<arma::vec(const arma::vec&)>& apply) {
+    constexpr int steps = 30, counted = 12;
+    arma::vec x(A.n_rows);
+    for (arma::uword i = 0; i < x.n_elem; ++i) x(i) = 1.0 + 0.5 * std::sin(1.7 * static_cast<double>(i) + 0.3);
+    x /= arma::norm(x);
+    double log_growth = 0;
+    for (int k = 0; k < steps; ++k) {
+        arma::vec y = apply(x);
+        const double size = arma::norm(y);
+        if (!(size > 0) || !std::isfinite(size)) return 0;
+        if (k >= steps - counted) log_growth += std::log(size);
+        x = y / size;
+    }
+    return std::exp(log_growth / counted);
+}
+
+// The Cayley shift g: the geometric mean of estimates of A's largest and smallest eigenvalue
+// sizes, so that the slowest modes at both ends of the spectrum map as far inside the unit
+// circle as each other. Any positive g gives the same X; one far from the middle costs steps
+// and accuracy (the transform's inverse grows).
+double cayley_shift(const arma::mat& A) {
+    const double largest = largest_size(A, [&](const arma::vec& x) { return arma::vec(A * x); });
+    if (!(largest > 0)) return 1.0;
+    arma::mat L, U, P;
+    double smallest = 0;
+    if (arma::lu(L, U, P, A) && arma::all(arma::abs(U.diag()) > 0)) {
+        const double inverse = largest_size(A, [&](const arma::vec& x) {
+            const arma::vec y = arma::solve(arma::trimatl(L), arma::vec(P * x));
+            return arma::vec(arma::solve(arma::trimatu(U), y));
+        });
+        if (inverse > 0 && std::isfinite(inverse)) smallest = 1.0 / inverse;
+    }
+    if (!(smallest > 0)) smallest = largest * 1e-3;
+    return std::sqrt(largest * smallest);
+}
+
+bool well_shaped(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
+    const arma::uword n = A.n_rows;
+    return n > 0 && A.is_square() && B.n_rows == n && B.n_cols > 0 && Q.n_rows == n && Q.n_cols == n &&
+           R.n_rows == B.n_cols && R.n_cols == B.n_cols && A.is_finite() && B.is_finite() && Q.is_finite() &&
+           R.is_finite() && Q.is_symmetric();
+}
+
+}  // namespace
+
+std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
+                                            const arma::mat& R) {
+    if (!well_shaped(A, B, Q, R)) return std::nullopt;
+    const AllBlasThreads all_threads;
+    const std::optional<arma::mat> Gm = input_weight(B, R);
+    if (!Gm) return std::nullopt;
+    const arma::uword n = A.n_rows;
+    const double g = cayley_shift(A);
+    const arma::mat Ag = A - g * arma::eye(n, n);
+    arma::mat P(2 * n, 2 * n);
+    P.submat(0, 0, n - 1, n - 1) = Ag;
+    P.submat(0, n, n - 1, 2 * n - 1) = -*Gm;
+    P.submat(n, 0, 2 * n - 1, n - 1) = -Q;
+    P.submat(n, n, 2 * n - 1, 2 * n - 1) = -Ag.t();
+    arma::mat T;
+    if (!arma::inv(T, P)) return std::nullopt;
+    arma::mat E = 2 * g * T.submat(0, 0, n - 1, n - 1);
+    E.diag() += 1.0;
+    const arma::mat G0 = -2 * g * T.submat(0, n, n - 1, 2 * n - 1);
+    const arma::mat H0 = -2 * g * T.submat(n, 0, 2 * n - 1, n - 1);
+    T.reset();
+    std::optional<Doubled> d = double_up(std::move(E), 0.5 * (G0 + G0.t()), 0.5 * (H0 + H0.t()));
+    if (!d) return std::nullopt;
+
+    DoublingResult out;
+    out.X = std::move(d->X);
+    out.steps = d->steps;
+    arma::mat XB = out.X * B;
+    if (!arma::solve(out.G, R, arma::mat(XB.t()), arma::solve_opts::no_approx)) return std::nullopt;
+    const arma::mat AtX = A.t() * out.X, cross = XB * out.G;
+    const arma::mat Res = AtX + AtX.t() - cross + Q;
+    out.backward = arma::norm(Res, "fro") / (2 * arma::norm(AtX, "fro") + frobenius_sum({&cross, &Q}));
+    if (!(out.backward <= vouched_backward)) return std::nullopt;
+    return out;
+}
+
+std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
+                                            const arma::mat& R) {
+    if (!well_shaped(A, B, Q, R)) return std::nullopt;
+    const AllBlasThreads all_threads;
+    const std::optional<arma::mat> Gm = input_weight(B, R);
+    if (!Gm) return std::nullopt;
+    std::optional<Doubled> d = double_up(A, *Gm, Q);
+    if (!d) return std::nullopt;
+
+    DoublingResult out;
+    out.X = std::move(d->X);
+    out.steps = d->steps;
+    const arma::mat XB = out.X * B;
+    if (!arma::solve(out.G, arma::mat(B.t() * XB + R), arma::mat(XB.t() * A), arma::solve_opts::no_approx))
+        return std::nullopt;
+    const arma::mat AtXA = A.t() * out.X * A, cross = (A.t() * XB) * out.G;
+    const arma::mat Res = AtXA - out.X - cross + Q;
+    out.backward = arma::norm(Res, "fro") / frobenius_sum({&AtXA, &out.X, &cross, &Q});
+    if (!(out.backward <= vouched_backward)) return std::nullopt;
+    return out;
+}
+
+}  // namespace riccati

@@ -1,0 +1,26 @@
+#pragma once
+// Fast gain designs for large state matrices: the structure-preserving doubling iteration on
+// the equations of care and dare without E or S, taken only when its answer vouches for itself
+// (see doubling.cpp). Nothing comes back otherwise, and the caller solves by care or dare,
+// whose messages, codes and warnings stand.
+#include <armadillo>
+#include <optional>
+
+namespace riccati {
+
+struct DoublingResult {
+    arma::mat X;           // the stabilising solution
+    arma::mat G;           // the gain, as care and dare give it
+    int steps = 0;         // doubling steps taken
+    double backward = 0;   // residual relative to the sum of the sizes of the equation's terms
+};
+
+// A'X + XA - XB R^-1 B'X + Q = 0,  G = R^-1 B'X;  R symmetric positive definite.
+std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
+                                            const arma::mat& R);
+
+// X = A'XA - A'XB (B'XB + R)^-1 B'XA + Q,  G = (B'XB + R)^-1 B'XA;  R symmetric positive definite.
+std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
+                                            const arma::mat& R);
+
+}  // namespace riccati

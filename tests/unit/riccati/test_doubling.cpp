@@ -1,0 +1,130 @@
+#include "riccati/doubling.hpp"
+#include "riccati/riccati.hpp"
+#include "riccati_fixtures.hpp"
+#include "tolerance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using riccati::Options;
+using riccati::Result;
+using testing_support::Tolerance;
+
+struct Case {
+    const char* what;
+    riccati_test::Chain c;
+    double dt;  // for the discrete equation
+};
+
+std::vector<Case> cases() {
+    using riccati_test::shear_input_matrix;
+    using riccati_test::shear_state_matrix;
+    return {
+        {"well damped", {shear_state_matrix(40, 1, 3.4, 0.3), shear_input_matrix(40)}, 0.02},
+        {"lightly damped", {shear_state_matrix(40, 1, 3.4, 1e-3), shear_input_matrix(40)}, 0.02},
+        {"heavy storeys and stiff springs", {shear_state_matrix(36, 1000, 3.4e6, 1e4), shear_input_matrix(36, 1000)}, 0.02},
+        {"with dampers", riccati_test::chain_with_dampers(32, 4, 0.05), 0.02},
+        {"long step", {shear_state_matrix(40, 1, 3.4, 0.1), shear_input_matrix(40)}, 0.5},
+    };
+}
+
+// A force weighting with a cross term, and a velocity weighting sized to the storeys' inputs.
+arma::mat force_weight() { return arma::mat{{1e-2, 2e-3}, {2e-3, 0.5}}; }
+arma::mat state_weight(const riccati_test::Chain& c) {
+    const arma::uword n = c.A.n_rows;
+    return riccati_test::velocity_weight(n / 2) * (c.B(n - 1, 0) == 1 ? 1.0 : 1e6);
+}
+
+std::pair<int, std::string> failure_of(const std::function<void()>& solve) {
+    try {
+        solve();
+    } catch (const riccati::SolveError& e) {
+        return {e.code(), e.message()};
+    }
+    return {0, "(solved)"};
+}
+
+}  // namespace
+
+TEST(Doubling, AgreesWithTheSchurMethodOnGainAndClosedLoop) {
+    // The doubling answer is the stabilising solution that care and dare find: the same gain
+    // and closed-loop eigenvalues to the reference's own accuracy (1e-8, or 100 times its
+    // residual where its subspace is less accurate: the dampers' slow modes), and a residual
+    // within a small factor of theirs (mostly far below it).
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        const arma::mat Q = state_weight(c.c), R = force_weight();
+        Options o;
+        o.R = R;
+
+        const auto fast = riccati::care_doubling(c.c.A, c.c.B, Q, R);
+        ASSERT_TRUE(fast.has_value());
+        const Result ref = riccati::care(c.c.A, c.c.B, Q, o);
+        const double tol = std::max(1e-8, 100 * ref.RR);
+        EXPECT_NEAR_TOL(fast->G, ref.G, Tolerance{tol, tol * arma::abs(ref.G).max()});
+        const arma::cx_vec closed = arma::eig_gen(c.c.A - c.c.B * fast->G);
+        EXPECT_LT(arma::real(closed).max(), 0.0);
+        EXPECT_TRUE(riccati_test::same_multiset(closed, ref.L, tol));
+        const arma::mat Res = c.c.A.t() * fast->X + fast->X * c.c.A - fast->X * c.c.B * fast->G + Q;
+        EXPECT_LE(arma::norm(Res, "fro") / std::max(1.0, arma::norm(fast->X, "fro")), std::max(3 * ref.RR, 1e-13));
+
+        const auto d = riccati_test::discretise(c.c.A, c.c.B, c.dt);
+        const auto dfast = riccati::dare_doubling(d.Phi, d.Gamma, Q, R);
+        ASSERT_TRUE(dfast.has_value());
+        const Result dref = riccati::dare(d.Phi, d.Gamma, Q, o);
+        const double dtol = std::max(1e-8, 100 * dref.RR);
+        EXPECT_NEAR_TOL(dfast->G, dref.G, Tolerance{dtol, dtol * arma::abs(dref.G).max()});
+        const arma::cx_vec dclosed = arma::eig_gen(d.Phi - d.Gamma * dfast->G);
+        EXPECT_LT(arma::abs(dclosed).max(), 1.0);
+        EXPECT_TRUE(riccati_test::same_multiset(dclosed, dref.L, dtol));
+        const arma::mat XB = dfast->X * d.Gamma;
+        const arma::mat DRes = d.Phi.t() * dfast->X * d.Phi - dfast->X - d.Phi.t() * XB * dfast->G + Q;
+        EXPECT_LE(arma::norm(DRes, "fro") / std::max(1.0, arma::norm(dfast->X, "fro")), std::max(3 * dref.RR, 1e-13));
+    }
+}
+
+TEST(Doubling, GivesNothingWithoutAStabilisingSolutionAndTheSchurMethodSaysWhy) {
+    // 40 storeys beside a mode no input reaches, weighted, on the stability boundary: a pole at
+    // 0 (continuous) or at 1 (discrete). The doubling iteration gives nothing; care and dare
+    // then fail with their ordering message.
+    const arma::uword s = 40, n = 2 * s + 1;
+    const riccati_test::Chain c{riccati_test::shear_state_matrix(s), riccati_test::shear_input_matrix(s)};
+    const auto d = riccati_test::discretise(c.A, c.B, 0.02);
+    const auto bordered = [&](const arma::mat& A, const arma::mat& B, double pole, arma::mat& Ab, arma::mat& Bb,
+                              arma::mat& Q) {
+        Ab.zeros(n, n);
+        Ab.submat(0, 0, 2 * s - 1, 2 * s - 1) = A;
+        Ab(2 * s, 2 * s) = pole;
+        Bb.zeros(n, 2);
+        Bb.rows(0, 2 * s - 1) = B;
+        Q.zeros(n, n);
+        Q.submat(0, 0, 2 * s - 1, 2 * s - 1) = riccati_test::velocity_weight(s);
+        Q(2 * s, 2 * s) = 1;
+    };
+    const arma::mat R = arma::eye(2, 2);
+    arma::mat A, B, Q;
+    bordered(c.A, c.B, 0.0, A, B, Q);
+    EXPECT_FALSE(riccati::care_doubling(A, B, Q, R).has_value());
+    EXPECT_EQ(failure_of([&] { riccati::care(A, B, Q); }),
+              std::make_pair(-1, std::string("Cannot order eigenvalues; spectrum too near imaginary axis.")));
+    bordered(d.Phi, d.Gamma, 1.0, A, B, Q);
+    EXPECT_FALSE(riccati::dare_doubling(A, B, Q, R).has_value());
+    EXPECT_EQ(failure_of([&] { riccati::dare(A, B, Q); }),
+              std::make_pair(-1, std::string("Cannot order eigenvalues: spectrum too near unit circle.")));
+}
+
+TEST(Doubling, LeavesWhatItCannotTakeToTheSchurMethod) {
+    // A force weighting that is not positive definite, and malformed shapes, give nothing.
+    const riccati_test::Chain c{riccati_test::shear_state_matrix(10), riccati_test::shear_input_matrix(10)};
+    const arma::mat Q = riccati_test::velocity_weight(10);
+    EXPECT_FALSE(riccati::care_doubling(c.A, c.B, Q, arma::mat{{1, 0}, {0, -1}}).has_value());
+    EXPECT_FALSE(riccati::dare_doubling(c.A, c.B, Q, arma::mat{{1, 2}, {0, 1}}).has_value());
+    EXPECT_FALSE(riccati::care_doubling(c.A, c.B, Q, arma::eye(3, 3)).has_value());
+    EXPECT_FALSE(riccati::dare_doubling(c.A, c.B.rows(0, 5), Q, arma::eye(2, 2)).has_value());
+}
