@@ -6,6 +6,7 @@
 // matrix gave the answer (1) or the pencil (0).
 //
 // Storey: mass 1000 kg, stiffness 3.4e6 N/m, damping 1e4 Ns/m.
+#include "riccati/doubling.hpp"
 #include "riccati/riccati.hpp"
 
 #include <benchmark/benchmark.h>
@@ -133,8 +134,36 @@ void run(benchmark::State& state, bool discrete) {
     if (discrete) state.counters["symplectic"] = symplectic;
 }
 
+// The run's own design from state size 64 on: the doubling iteration (care / dare when it
+// gives nothing; counter doubled = 0 then).
+void doubling(benchmark::State& state, bool discrete) {
+    const arma::uword size = static_cast<arma::uword>(state.range(0));
+    const Problem cont = state_problem(size);
+    const Problem p = discrete ? discretised(cont) : cont;
+    double residual = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        auto r = discrete ? riccati::dare_doubling(p.A, p.B, p.Q, p.R) : riccati::care_doubling(p.A, p.B, p.Q, p.R);
+        if (!r) {
+            state.SkipWithError("the doubling iteration gave no answer");
+            return;
+        }
+        benchmark::DoNotOptimize(r->G.memptr());
+        steps = r->steps;
+        state.PauseTiming();
+        const arma::mat Res = discrete ? arma::mat(p.A.t() * r->X * p.A - r->X - p.A.t() * r->X * p.B * r->G + p.Q)
+                                       : arma::mat(p.A.t() * r->X + r->X * p.A - r->X * p.B * r->G + p.Q);
+        residual = arma::norm(Res, "fro") / std::max(1.0, arma::norm(r->X, "fro"));
+        state.ResumeTiming();
+    }
+    state.counters["rel_residual"] = residual;
+    state.counters["steps"] = steps;
+}
+
 void BM_care(benchmark::State& state) { run(state, false); }
 void BM_dare(benchmark::State& state) { run(state, true); }
+void BM_care_doubling(benchmark::State& state) { doubling(state, false); }
+void BM_dare_doubling(benchmark::State& state) { doubling(state, true); }
 
 void sizes(benchmark::internal::Benchmark* b) {
     for (int s : {8, 40, 200})
@@ -151,5 +180,12 @@ BENCHMARK(BM_care)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dare)->Apply(sizes);
 BENCHMARK(BM_dare)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dare)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_care_doubling)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_care_doubling)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_care_doubling)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dare_doubling)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dare_doubling)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dare_doubling)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

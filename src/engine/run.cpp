@@ -265,7 +265,11 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
         }
         if (loads < 1) continue;
 
+        // The conventional exponential and time loop are made of large matrix products, which
+        // every thread of the BLAS speeds up.
+        const bool products = !modal && sys.A.n_rows >= doubling_order;
         const Discrete d = timed(timings, &RunTimings::discretisation, [&] {
+            const riccati::AllBlasThreads all_threads(products);
             return modal ? discretise_modal(modes, q, fd, in.dtime)
                          : discretise_conventional(sys.A, sys.B, sys.E, sys.Ffd, in.dtime);
         });
@@ -291,7 +295,10 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
                 r.zeta_d = cl.zeta;
             }
         }
-        const History h = timed(timings, &RunTimings::time_loop, [&] { return time_loop(d, loop); });
+        const History h = timed(timings, &RunTimings::time_loop, [&] {
+            const riccati::AllBlasThreads all_threads(products);
+            return time_loop(d, loop);
+        });
         const ResponseMaps maps = response_maps(&modes, fd, setup.BL, modal);
         PostInputs post{&s, &maps, &h, quake ? &motion.x_g : nullptr, quake ? &motion.v_g : nullptr, last};
         PassResponse pass = timed(timings, &RunTimings::postprocess, [&] { return postprocess(post); });

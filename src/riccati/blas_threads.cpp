@@ -40,9 +40,9 @@ SingleThreadedBlas::~SingleThreadedBlas() {
     if (previous_ > 0) openblas().set(previous_);
 }
 
-AllBlasThreads::AllBlasThreads() {
+AllBlasThreads::AllBlasThreads(bool wanted) {
     const OpenBlasThreads& blas = openblas();
-    if (!blas.available()) return;
+    if (!wanted || !blas.available()) return;
     const int count = blas.get();
     if (count < blas.initial) {
         blas.set(blas.initial);

@@ -22,10 +22,10 @@ private:
 
 // Runs the BLAS on as many threads as it started with, for its lifetime, and restores the
 // count it found: for stages made of a few large matrix products, which two threads nearly
-// halve whatever else the machine does.
+// halve whatever else the machine does. `wanted` false leaves the count alone.
 class AllBlasThreads {
 public:
-    AllBlasThreads();
+    explicit AllBlasThreads(bool wanted = true);
     ~AllBlasThreads();
     AllBlasThreads(const AllBlasThreads&) = delete;
     AllBlasThreads& operator=(const AllBlasThreads&) = delete;
