@@ -16,7 +16,7 @@
 //
 // The answer is taken only when it vouches for itself: finite, E's powers decayed to nothing
 // (the closed loop is stable: the solution is the stabilising one), and the equation's residual
-// at most 1e-10 of the size of its terms. Anything else returns nothing and the caller solves by
+// at most 1e-8 of the size of its terms. Anything else returns nothing and the caller solves by
 // the Schur method, whose messages and codes then stand.
 #include "riccati/doubling.hpp"
 
@@ -30,8 +30,14 @@ namespace riccati {
 namespace {
 
 constexpr int most_steps = 32;
-constexpr double converged = 1e-15;
-constexpr double vouched_backward = 1e-10;
+// A step changes H by about |E|^2 and squares E: once it changes H by 1e-12 of its size, what
+// is left is below the rounding of H.
+constexpr double converged = 1e-12;
+// The Schur method's own residual, relative to the terms, was 6e-10 on evenly damped chains of
+// 200 and 500 storeys and 2.5e-8 on the 300-storey building of a run (lightly damped low
+// modes), where the doubling answer's was 1e-11: far below this bound, which only refuses an
+// answer the iteration did not really reach.
+constexpr double vouched_backward = 1e-8;
 // How small E's powers must have become against the E the doubling started from.
 constexpr double decayed = 1e-8;
 
@@ -61,8 +67,10 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H) {
         G = 0.5 * (Gn + Gn.t());
         const double size = arma::norm(H, "fro");
         if (!std::isfinite(change) || !std::isfinite(size)) return std::nullopt;
-        if (change <= converged * size) {
-            if (!(arma::norm(E, "fro") <= decayed * start) || !finite(H)) return std::nullopt;
+        // H can settle while E still holds a slow mode that H hardly sees (a lightly coupled
+        // damper): the steps go on until E has decayed too, which proves the closed loop stable.
+        if (change <= converged * size && arma::norm(E, "fro") <= decayed * start) {
+            if (!finite(H)) return std::nullopt;
             out.X = std::move(H);
             return out;
         }
@@ -102,10 +110,12 @@ double largest_size(const arma::mat& A, const std::function<arma::vec(const arma
     return std::exp(log_growth / counted);
 }
 
-// The Cayley shift g: the geometric mean of estimates of A's largest and smallest eigenvalue
-// sizes, so that the slowest modes at both ends of the spectrum map as far inside the unit
-// circle as each other. Any positive g gives the same X; one far from the middle costs steps
-// and accuracy (the transform's inverse grows).
+// The Cayley shift g from estimates of A's smallest and largest eigenvalue sizes w1 and wn. An
+// eigenvalue l moves inside the unit circle by about 4 g |Re l| / (g^2 + |l|^2): with a damping
+// ratio the same in every mode the two ends balance at g = sqrt(w1 wn), with damping in
+// proportion to stiffness (|Re l| growing as |l|^2, the shear buildings' lightly damped low
+// modes) at g = w1; g = w1^(2/3) wn^(1/3) lies between. Any positive g gives the same X; a g
+// far from these costs steps and accuracy (the transform's inverse grows).
 double cayley_shift(const arma::mat& A) {
     const double largest = largest_size(A, [&](const arma::vec& x) { return arma::vec(A * x); });
     if (!(largest > 0)) return 1.0;
@@ -119,7 +129,7 @@ double cayley_shift(const arma::mat& A) {
         if (inverse > 0 && std::isfinite(inverse)) smallest = 1.0 / inverse;
     }
     if (!(smallest > 0)) smallest = largest * 1e-3;
-    return std::sqrt(largest * smallest);
+    return std::cbrt(smallest * smallest * largest);
 }
 
 bool well_shaped(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
