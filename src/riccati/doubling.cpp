@@ -21,6 +21,7 @@
 #include "riccati/doubling.hpp"
 
 #include "riccati/blas_threads.hpp"
+#include "riccati/solver_steps.hpp"
 
 #include <cmath>
 #include <functional>
@@ -40,8 +41,6 @@ constexpr double converged = 1e-12;
 constexpr double vouched_backward = 1e-8;
 // How small E's powers must have become against the E the doubling started from.
 constexpr double decayed = 1e-8;
-
-bool finite(const arma::mat& M) { return M.is_finite(); }
 
 struct Doubled {
     arma::mat X;
@@ -70,7 +69,7 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H) {
         // H can settle while E still holds a slow mode that H hardly sees (a lightly coupled
         // damper): the steps go on until E has decayed too, which proves the closed loop stable.
         if (change <= converged * size && arma::norm(E, "fro") <= decayed * start) {
-            if (!finite(H)) return std::nullopt;
+            if (!H.is_finite()) return std::nullopt;
             out.X = std::move(H);
             return out;
         }
@@ -78,10 +77,12 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H) {
     return std::nullopt;
 }
 
+arma::mat symmetric_part(const arma::mat& M) { return 0.5 * (M + M.t()); }
+
 // G = B R^-1 B' for a symmetric positive definite R, else nothing.
 std::optional<arma::mat> input_weight(const arma::mat& B, const arma::mat& R) {
     arma::mat U;
-    if (!R.is_symmetric() || !arma::chol(U, R)) return std::nullopt;
+    if (!arma::chol(U, R)) return std::nullopt;
     const arma::mat V = arma::solve(arma::trimatl(U.t()), B.t());  // U'^-1 B'
     return arma::mat(V.t() * V);
 }
@@ -136,14 +137,15 @@ bool well_shaped(const arma::mat& A, const arma::mat& B, const arma::mat& Q, con
     const arma::uword n = A.n_rows;
     return n > 0 && A.is_square() && B.n_rows == n && B.n_cols > 0 && Q.n_rows == n && Q.n_cols == n &&
            R.n_rows == B.n_cols && R.n_cols == B.n_cols && A.is_finite() && B.is_finite() && Q.is_finite() &&
-           R.is_finite() && Q.is_symmetric();
+           R.is_finite() && detail::nearly_symmetric(Q) && detail::nearly_symmetric(R);
 }
 
 }  // namespace
 
-std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
-                                            const arma::mat& R) {
-    if (!well_shaped(A, B, Q, R)) return std::nullopt;
+std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Qin,
+                                            const arma::mat& Rin) {
+    if (!well_shaped(A, B, Qin, Rin)) return std::nullopt;
+    const arma::mat Q = symmetric_part(Qin), R = symmetric_part(Rin);
     const AllBlasThreads all_threads;
     const std::optional<arma::mat> Gm = input_weight(B, R);
     if (!Gm) return std::nullopt;
@@ -177,9 +179,10 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
     return out;
 }
 
-std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
-                                            const arma::mat& R) {
-    if (!well_shaped(A, B, Q, R)) return std::nullopt;
+std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Qin,
+                                            const arma::mat& Rin) {
+    if (!well_shaped(A, B, Qin, Rin)) return std::nullopt;
+    const arma::mat Q = symmetric_part(Qin), R = symmetric_part(Rin);
     const AllBlasThreads all_threads;
     const std::optional<arma::mat> Gm = input_weight(B, R);
     if (!Gm) return std::nullopt;

@@ -15,11 +15,13 @@ struct DoublingResult {
     double backward = 0;   // residual relative to the sum of the sizes of the equation's terms
 };
 
-// A'X + XA - XB R^-1 B'X + Q = 0,  G = R^-1 B'X;  R symmetric positive definite.
+// Q and R need only be symmetric to rounding, as care and dare take them; their symmetric parts
+// are used. R must be positive definite.
+// A'X + XA - XB R^-1 B'X + Q = 0,  G = R^-1 B'X.
 std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
                                             const arma::mat& R);
 
-// X = A'XA - A'XB (B'XB + R)^-1 B'XA + Q,  G = (B'XB + R)^-1 B'XA;  R symmetric positive definite.
+// X = A'XA - A'XB (B'XB + R)^-1 B'XA + Q,  G = (B'XB + R)^-1 B'XA.
 std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
                                             const arma::mat& R);
 

@@ -13,8 +13,6 @@ namespace {
 
 const double eps = arma::datum::eps;
 
-bool nearly_symmetric(const arma::mat& X) { return arma::norm(X - X.t(), 1) <= 100 * eps * arma::norm(X, 1); }
-
 bool exact_identity(const arma::mat& E) {
     for (arma::uword c = 0; c < E.n_cols; ++c)
         for (arma::uword r = 0; r < E.n_rows; ++r)
@@ -23,6 +21,8 @@ bool exact_identity(const arma::mat& E) {
 }
 
 }  // namespace
+
+bool nearly_symmetric(const arma::mat& X) { return arma::norm(X - X.t(), 1) <= 100 * eps * arma::norm(X, 1); }
 
 Problem prepare(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
     const AbcdCheck check = abcdchk(A, B, arma::mat(), arma::mat(), 2);

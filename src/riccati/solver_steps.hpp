@@ -24,6 +24,9 @@ private:
 
 inline double* stage(const Options& o, double StageTimes::*field) { return o.timings ? &(o.timings->*field) : nullptr; }
 
+// Symmetric to within 100 eps in the 1-norm: the test the weights Q and R must pass.
+bool nearly_symmetric(const arma::mat& X);
+
 // The arguments after the checks, with defaults filled and the weights symmetrised.
 struct Problem {
     arma::uword n = 0, m = 0;

@@ -120,9 +120,17 @@ TEST(Doubling, GivesNothingWithoutAStabilisingSolutionAndTheSchurMethodSaysWhy) 
 }
 
 TEST(Doubling, LeavesWhatItCannotTakeToTheSchurMethod) {
-    // A force weighting that is not positive definite, and malformed shapes, give nothing.
+    // A force weighting that is not positive definite or not symmetric, and malformed shapes,
+    // give nothing; a weighting symmetric to rounding (a product H'WH) is taken as care takes it.
     const riccati_test::Chain c{riccati_test::shear_state_matrix(10), riccati_test::shear_input_matrix(10)};
     const arma::mat Q = riccati_test::velocity_weight(10);
+    arma::mat rounded = Q;
+    rounded(10, 11) += 1e-17;
+    ASSERT_FALSE(rounded.is_symmetric());
+    const auto taken = riccati::care_doubling(c.A, c.B, rounded, arma::eye(2, 2));
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_NEAR_TOL(taken->G, riccati::care(c.A, c.B, Q).G, Tolerance{1e-9, 1e-12});
+    EXPECT_FALSE(riccati::dare_doubling(c.A, c.B, arma::mat(Q + 1e-3 * arma::trimatu(arma::ones(20, 20))), arma::eye(2, 2)).has_value());
     EXPECT_FALSE(riccati::care_doubling(c.A, c.B, Q, arma::mat{{1, 0}, {0, -1}}).has_value());
     EXPECT_FALSE(riccati::dare_doubling(c.A, c.B, Q, arma::mat{{1, 2}, {0, 1}}).has_value());
     EXPECT_FALSE(riccati::care_doubling(c.A, c.B, Q, arma::eye(3, 3)).has_value());
