@@ -5,9 +5,10 @@
 // with E, G, H of order n and G, H symmetric. One doubling step
 //   W = I + G H,  E <- E W^-1 E,  G <- G + E W^-1 G E',  H <- H + E' H W^-1 E
 // squares T, so H converges quadratically to X once the powers of T have decayed: about
-// log2(1 / (1 - rho(T))) + 5 steps, each about 15 n^3 flops spent in matrix products, which run
-// at many times the speed of a Hessenberg QR iteration of order 2n.
-//   Discrete: E = A, G = B R^-1 B', H = Q, T the closed loop A - B K.
+// log2(1 / (1 - rho(T))) + 5 steps, each about 16.7 n^3 flops spent in matrix products, which
+// run at many times the speed of a Hessenberg QR iteration of order 2n.
+//   Discrete: E = A, G = B R^-1 B' (kept as a factor while its rank is small), H = Q, T the
+//   closed loop A - B K.
 //   Continuous: the Cayley transform (H - g I)^-1 (H + g I) of the Hamiltonian maps the left
 //   half plane into the unit disc; with P = [A - g I, -G; -Q, -(A - g I)'] and T = P^-1,
 //   E = I + 2g T11, G = -2g T12, H = -2g T21 (and E' = I - 2g T22).
@@ -47,23 +48,52 @@ struct Doubled {
     int steps = 0;
 };
 
-std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H) {
+// The doubling steps from E, H and G = F F' (F of few columns, or G itself given with F empty).
+// While F has at most n/4 columns, G stays in that form: with S = I + F'HF,
+// W^-1 = I - F S^-1 F'H, so W^-1 E costs O(n^2 r), and G's new term E F S^-1 F'E' is F's new
+// columns E F L^-T (S = L L'); a step then costs about 6 n^3 + 8 n^2 r flops instead of 16.7 n^3.
+// The rank doubles every step, so this covers the first few steps of dare, whose G = B R^-1 B'
+// starts at the rank of B.
+std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::mat F = {}) {
     const arma::uword n = E.n_rows;
     const double start = std::max(1.0, arma::norm(E, "fro"));
-    const arma::mat I = arma::eye(n, n);
     Doubled out;
-    arma::mat rhs(n, 2 * n), Y;
+    arma::mat rhs, Y;
     for (out.steps = 1; out.steps <= most_steps; ++out.steps) {
-        rhs.cols(0, n - 1) = E;
-        rhs.cols(n, 2 * n - 1) = G;
-        if (!arma::solve(Y, arma::mat(I + G * H), rhs, arma::solve_opts::fast)) return std::nullopt;
-        const arma::mat WE = Y.cols(0, n - 1), WG = Y.cols(n, 2 * n - 1);
-        arma::mat Hn = H + E.t() * (H * WE);
-        arma::mat Gn = G + (E * WG) * E.t();
+        arma::mat WE, Hn;
+        bool low_rank = !F.is_empty() && 4 * F.n_cols <= n;
+        arma::mat HF, L;
+        if (low_rank) {
+            HF = H * F;
+            arma::mat S = F.t() * HF;
+            S.diag() += 1.0;
+            low_rank = arma::chol(L, arma::mat(0.5 * (S + S.t())), "lower");
+        }
+        if (!F.is_empty() && !low_rank) {
+            G = F * F.t();
+            F.reset();
+        }
+        if (low_rank) {
+            const arma::mat K = arma::solve(arma::trimatl(L), arma::mat(HF.t() * E));  // L^-1 F'H E
+            WE = E - F * arma::solve(arma::trimatu(L.t()), K);
+            Hn = H + E.t() * (H * WE);
+            const arma::mat fresh = arma::solve(arma::trimatl(L), arma::mat((E * F).t())).t();  // E F L^-T
+            F = arma::join_rows(F, fresh);
+        } else {
+            rhs.set_size(n, 2 * n);
+            rhs.cols(0, n - 1) = E;
+            rhs.cols(n, 2 * n - 1) = G;
+            arma::mat W = G * H;
+            W.diag() += 1.0;
+            if (!arma::solve(Y, W, rhs, arma::solve_opts::fast)) return std::nullopt;
+            WE = Y.cols(0, n - 1);
+            Hn = H + E.t() * (H * WE);
+            const arma::mat Gn = G + (E * Y.cols(n, 2 * n - 1)) * E.t();
+            G = 0.5 * (Gn + Gn.t());
+        }
         E = E * WE;
         const double change = arma::norm(Hn - H, "fro");
         H = 0.5 * (Hn + Hn.t());
-        G = 0.5 * (Gn + Gn.t());
         const double size = arma::norm(H, "fro");
         if (!std::isfinite(change) || !std::isfinite(size)) return std::nullopt;
         // H can settle while E still holds a slow mode that H hardly sees (a lightly coupled
@@ -79,12 +109,24 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H) {
 
 arma::mat symmetric_part(const arma::mat& M) { return 0.5 * (M + M.t()); }
 
-// G = B R^-1 B' for a symmetric positive definite R, else nothing.
-std::optional<arma::mat> input_weight(const arma::mat& B, const arma::mat& R) {
+// F with F F' = G to 1e-8 of G's size (G comes from an inverse and carries its rounding; the
+// answer's residual is checked in the end), its columns in those of Z (G = Z N Z' with N
+// symmetric positive definite); empty when G is not of that form.
+arma::mat factor_in(const arma::mat& G, const arma::mat& Z) {
+    arma::mat U, V, L;
+    if (!arma::qr_econ(U, V, Z)) return {};
+    const arma::mat K = U.t() * G * U;
+    if (!arma::chol(L, arma::mat(symmetric_part(K)), "lower")) return {};
+    arma::mat F = U * L;
+    if (!(arma::norm(F * F.t() - G, "fro") <= 1e-8 * arma::norm(G, "fro"))) return {};
+    return F;
+}
+
+// F with F F' = B R^-1 B' for a positive definite R, else nothing.
+std::optional<arma::mat> input_factor(const arma::mat& B, const arma::mat& R) {
     arma::mat U;
     if (!arma::chol(U, R)) return std::nullopt;
-    const arma::mat V = arma::solve(arma::trimatl(U.t()), B.t());  // U'^-1 B'
-    return arma::mat(V.t() * V);
+    return arma::mat(arma::solve(arma::trimatl(U.t()), B.t()).t());  // B U^-1
 }
 
 double frobenius_sum(std::initializer_list<const arma::mat*> terms) {
@@ -147,24 +189,27 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
     if (!well_shaped(A, B, Qin, Rin)) return std::nullopt;
     const arma::mat Q = symmetric_part(Qin), R = symmetric_part(Rin);
     const AllBlasThreads all_threads;
-    const std::optional<arma::mat> Gm = input_weight(B, R);
-    if (!Gm) return std::nullopt;
+    const std::optional<arma::mat> F = input_factor(B, R);
+    if (!F) return std::nullopt;
+    const arma::mat Gm = *F * F->t();
     const arma::uword n = A.n_rows;
     const double g = cayley_shift(A);
     const arma::mat Ag = A - g * arma::eye(n, n);
     arma::mat P(2 * n, 2 * n);
     P.submat(0, 0, n - 1, n - 1) = Ag;
-    P.submat(0, n, n - 1, 2 * n - 1) = -*Gm;
+    P.submat(0, n, n - 1, 2 * n - 1) = -Gm;
     P.submat(n, 0, 2 * n - 1, n - 1) = -Q;
     P.submat(n, n, 2 * n - 1, 2 * n - 1) = -Ag.t();
     arma::mat T;
     if (!arma::inv(T, P)) return std::nullopt;
     arma::mat E = 2 * g * T.submat(0, 0, n - 1, n - 1);
     E.diag() += 1.0;
-    const arma::mat G0 = -2 * g * T.submat(0, n, n - 1, 2 * n - 1);
-    const arma::mat H0 = -2 * g * T.submat(n, 0, 2 * n - 1, n - 1);
+    const arma::mat G0 = symmetric_part(-2 * g * T.submat(0, n, n - 1, 2 * n - 1));
+    const arma::mat H0 = symmetric_part(-2 * g * T.submat(n, 0, 2 * n - 1, n - 1));
+    // G0 = 2g T11 B R^-1 B' (A - g I)'^-1 has the rank of B, in the columns of T11 B.
+    arma::mat F0 = factor_in(G0, arma::mat(T.submat(0, 0, n - 1, n - 1) * B));
     T.reset();
-    std::optional<Doubled> d = double_up(std::move(E), 0.5 * (G0 + G0.t()), 0.5 * (H0 + H0.t()));
+    std::optional<Doubled> d = F0.is_empty() ? double_up(std::move(E), G0, H0) : double_up(std::move(E), {}, H0, F0);
     if (!d) return std::nullopt;
 
     DoublingResult out;
@@ -184,9 +229,9 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
     if (!well_shaped(A, B, Qin, Rin)) return std::nullopt;
     const arma::mat Q = symmetric_part(Qin), R = symmetric_part(Rin);
     const AllBlasThreads all_threads;
-    const std::optional<arma::mat> Gm = input_weight(B, R);
-    if (!Gm) return std::nullopt;
-    std::optional<Doubled> d = double_up(A, *Gm, Q);
+    const std::optional<arma::mat> F = input_factor(B, R);
+    if (!F) return std::nullopt;
+    std::optional<Doubled> d = double_up(A, {}, Q, *F);
     if (!d) return std::nullopt;
 
     DoublingResult out;
