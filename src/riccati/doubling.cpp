@@ -110,14 +110,17 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::ma
 arma::mat symmetric_part(const arma::mat& M) { return 0.5 * (M + M.t()); }
 
 // F with F F' = G to 1e-8 of G's size (G comes from an inverse and carries its rounding; the
-// answer's residual is checked in the end), its columns in those of Z (G = Z N Z' with N
-// symmetric positive definite); empty when G is not of that form.
+// answer's residual is checked in the end), its columns in those of Z: G = Z N Z' with N
+// symmetric positive semidefinite (B's columns may be dependent, so N may be singular).
+// Empty when G is not of that form.
 arma::mat factor_in(const arma::mat& G, const arma::mat& Z) {
-    arma::mat U, V, L;
-    if (!arma::qr_econ(U, V, Z)) return {};
-    const arma::mat K = U.t() * G * U;
-    if (!arma::chol(L, arma::mat(symmetric_part(K)), "lower")) return {};
-    arma::mat F = U * L;
+    arma::mat U, V, W;
+    arma::vec w;
+    if (!arma::qr_econ(U, V, Z) || !arma::eig_sym(w, W, arma::mat(symmetric_part(U.t() * G * U)))) return {};
+    const arma::uvec kept = arma::find(w > 1e-12 * w.max());
+    if (w.max() <= 0 || kept.is_empty()) return {};
+    arma::mat F = U * W.cols(kept);
+    F.each_row() %= arma::sqrt(w.elem(kept)).t();
     if (!(arma::norm(F * F.t() - G, "fro") <= 1e-8 * arma::norm(G, "fro"))) return {};
     return F;
 }

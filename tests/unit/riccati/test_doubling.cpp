@@ -25,7 +25,9 @@ struct Case {
 std::vector<Case> cases() {
     using riccati_test::shear_input_matrix;
     using riccati_test::shear_state_matrix;
+    const arma::mat single = shear_input_matrix(40).col(0);
     return {
+        {"two inputs on one storey (dependent columns)", {shear_state_matrix(40, 1, 3.4, 0.1), arma::join_rows(single, -2 * single)}, 0.02},
         {"well damped", {shear_state_matrix(40, 1, 3.4, 0.3), shear_input_matrix(40)}, 0.02},
         {"lightly damped", {shear_state_matrix(40, 1, 3.4, 1e-3), shear_input_matrix(40)}, 0.02},
         {"heavy storeys and stiff springs", {shear_state_matrix(36, 1000, 3.4e6, 1e4), shear_input_matrix(36, 1000)}, 0.02},
