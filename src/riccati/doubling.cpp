@@ -185,16 +185,28 @@ bool well_shaped(const arma::mat& A, const arma::mat& B, const arma::mat& Q, con
            R.is_finite() && detail::nearly_symmetric(Q) && detail::nearly_symmetric(R);
 }
 
+// The weights' symmetric parts and the factor F of B R^-1 B', when the doubling can take them.
+struct Weights {
+    arma::mat Q, R, F;
+};
+std::optional<Weights> weights(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
+    if (!well_shaped(A, B, Q, R)) return std::nullopt;
+    Weights w{symmetric_part(Q), symmetric_part(R), {}};
+    std::optional<arma::mat> F = input_factor(B, w.R);
+    if (!F) return std::nullopt;
+    w.F = std::move(*F);
+    return w;
+}
+
 }  // namespace
 
 std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Qin,
                                             const arma::mat& Rin) {
-    if (!well_shaped(A, B, Qin, Rin)) return std::nullopt;
-    const arma::mat Q = symmetric_part(Qin), R = symmetric_part(Rin);
+    const std::optional<Weights> w = weights(A, B, Qin, Rin);
+    if (!w) return std::nullopt;
+    const arma::mat &Q = w->Q, &R = w->R;
     const AllBlasThreads all_threads;
-    const std::optional<arma::mat> F = input_factor(B, R);
-    if (!F) return std::nullopt;
-    const arma::mat Gm = *F * F->t();
+    const arma::mat Gm = w->F * w->F.t();
     const arma::uword n = A.n_rows;
     const double g = cayley_shift(A);
     const arma::mat Ag = A - g * arma::eye(n, n);
@@ -229,12 +241,11 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
 
 std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Qin,
                                             const arma::mat& Rin) {
-    if (!well_shaped(A, B, Qin, Rin)) return std::nullopt;
-    const arma::mat Q = symmetric_part(Qin), R = symmetric_part(Rin);
+    const std::optional<Weights> w = weights(A, B, Qin, Rin);
+    if (!w) return std::nullopt;
+    const arma::mat &Q = w->Q, &R = w->R;
     const AllBlasThreads all_threads;
-    const std::optional<arma::mat> F = input_factor(B, R);
-    if (!F) return std::nullopt;
-    std::optional<Doubled> d = double_up(A, {}, Q, *F);
+    std::optional<Doubled> d = double_up(A, {}, Q, w->F);
     if (!d) return std::nullopt;
 
     DoublingResult out;
