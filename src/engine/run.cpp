@@ -6,10 +6,10 @@
 #include "engine/run_memory.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/stage_clock.hpp"
 #include "platform/core/text.hpp"
 #include "riccati/blas_threads.hpp"
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -123,26 +123,13 @@ ActiveSystem modal_system(const ModeTable& modes, const ModalSpace& q) {
     return a;
 }
 
-// Adds the seconds of its lifetime to one field of the run's timings (nothing without them).
-class StageClock {
-public:
-    StageClock(RunTimings* timings, double RunTimings::*field)
-        : target_(timings ? &(timings->*field) : nullptr), start_(std::chrono::steady_clock::now()) {}
-    ~StageClock() {
-        if (target_) *target_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
-    StageClock(const StageClock&) = delete;
-    StageClock& operator=(const StageClock&) = delete;
-
-private:
-    double* target_;
-    std::chrono::steady_clock::time_point start_;
-};
+// The field of the run's timings that a stage adds to (none without them).
+double* stage(RunTimings* timings, double RunTimings::*field) { return timings ? &(timings->*field) : nullptr; }
 
 // Times one expression as a stage of the run.
 template <class Work>
 auto timed(RunTimings* timings, double RunTimings::*field, Work&& work) {
-    StageClock clock(timings, field);
+    const platform::StageClock clock(stage(timings, field));
     return work();
 }
 
@@ -154,7 +141,7 @@ records::Record catalogue_record(const platform::TextCell& eq_data, int number, 
 
 RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* timings) {
     const riccati::SingleThreadedBlas one_thread;
-    StageClock whole(timings, &RunTimings::total);
+    const platform::StageClock whole(stage(timings, &RunTimings::total));
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");
 

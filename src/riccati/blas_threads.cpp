@@ -24,34 +24,26 @@ const OpenBlasThreads& openblas() {
     return entries;
 }
 
+// Sets the count to `count` when it differs; returns the count to restore, 0 for none.
+int switch_to(int count) {
+    const OpenBlasThreads& blas = openblas();
+    if (!blas.available()) return 0;
+    const int now = blas.get();
+    if (now == count) return 0;
+    blas.set(count);
+    return now;
+}
+
+void restore(int previous) {
+    if (previous > 0) openblas().set(previous);
+}
+
 }  // namespace
 
-SingleThreadedBlas::SingleThreadedBlas() {
-    const OpenBlasThreads& blas = openblas();
-    if (!blas.available()) return;
-    const int count = blas.get();
-    if (count > 1) {
-        blas.set(1);
-        previous_ = count;
-    }
-}
+SingleThreadedBlas::SingleThreadedBlas() : previous_(switch_to(1)) {}
+SingleThreadedBlas::~SingleThreadedBlas() { restore(previous_); }
 
-SingleThreadedBlas::~SingleThreadedBlas() {
-    if (previous_ > 0) openblas().set(previous_);
-}
-
-AllBlasThreads::AllBlasThreads(bool wanted) {
-    const OpenBlasThreads& blas = openblas();
-    if (!wanted || !blas.available()) return;
-    const int count = blas.get();
-    if (count < blas.initial) {
-        blas.set(blas.initial);
-        previous_ = count;
-    }
-}
-
-AllBlasThreads::~AllBlasThreads() {
-    if (previous_ > 0) openblas().set(previous_);
-}
+AllBlasThreads::AllBlasThreads(bool wanted) : previous_(wanted ? switch_to(openblas().initial) : 0) {}
+AllBlasThreads::~AllBlasThreads() { restore(previous_); }
 
 }  // namespace riccati

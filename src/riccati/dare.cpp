@@ -40,27 +40,6 @@ using namespace detail;
 
 namespace {
 
-// Step 25 and, when asked or when the caller needs it to vouch for X, step 26; with `backward`,
-// also the residual relative to the sum of the sizes of the four terms that make it up
-// (Frobenius norms): the relative change of the terms that X would solve exactly. False when
-// B'XB + R is singular.
-bool gain_and_residual(Result& out, const arma::mat& A, const arma::mat& B, const Problem& p, bool residual,
-                       double* backward = nullptr) {
-    const arma::mat XB = out.X * B;
-    if (!arma::solve(out.G, arma::mat(B.t() * XB + p.R), arma::mat(XB.t() * A + p.S.t()), arma::solve_opts::no_approx))
-        return false;
-    if (residual) {
-        const arma::mat EtXE = p.descriptor ? arma::mat(p.E.t() * out.X * p.E) : out.X;
-        const arma::mat AtXA = A.t() * out.X * A, cross = (A.t() * XB + p.S) * out.G;
-        const double res = arma::norm(AtXA - EtXE - cross + p.Q, "fro");
-        out.RR = res / std::max(1.0, arma::norm(out.X, "fro"));
-        if (backward)
-            *backward = res / (arma::norm(AtXA, "fro") + arma::norm(EtXE, "fro") + arma::norm(cross, "fro") +
-                               arma::norm(p.Q, "fro"));
-    }
-    return true;
-}
-
 // Steps 20 to 26 from the leading Schur vectors Z and the closed-loop eigenvalues L (formed
 // when at least two outputs are asked for).
 template <class Matrix>
@@ -75,7 +54,7 @@ Result solution(const Matrix& Z, const arma::mat& A, const arma::mat& B, const P
     Result out;
     if (!solution_from_basis(basis, sigma, out.X)) return failed(options, -2, singular_x1_message);
     out.L = std::move(L);
-    if (options.outputs >= 3 && !gain_and_residual(out, A, B, p, options.outputs >= 4))
+    if (options.outputs >= 3 && !dare_gain_and_residual(out, A, B, p, options.outputs >= 4))
         throw SolveError("B'XB + R is singular; the gain is not finite.", -2);
     return out;
 }
@@ -168,7 +147,7 @@ std::optional<Result> symplectic_solution(const arma::mat& A, const arma::mat& B
     out.X.each_col() /= d;
     out.X.each_row() /= d.t();
     double backward = 0;
-    if (!gain_and_residual(out, A, B, p, true, &backward) || !(backward <= symplectic_backward)) return std::nullopt;
+    if (!dare_gain_and_residual(out, A, B, p, true, &backward) || !(backward <= symplectic_backward)) return std::nullopt;
     if (options.outputs >= 2) out.L = qzeig(arma::cx_vec(w.head(n)));
     if (options.outputs < 3) out.G.reset();
     if (options.outputs < 4) out.RR = arma::datum::nan;

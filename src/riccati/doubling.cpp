@@ -35,10 +35,10 @@ constexpr int most_steps = 32;
 // A step changes H by about |E|^2 and squares E: once it changes H by 1e-12 of its size, what
 // is left is below the rounding of H.
 constexpr double converged = 1e-12;
-// The Schur method's own residual, relative to the terms, was 6e-10 on evenly damped chains of
-// 200 and 500 storeys and 2.5e-8 on the 300-storey building of a run (lightly damped low
-// modes), where the doubling answer's was 1e-11: far below this bound, which only refuses an
-// answer the iteration did not really reach.
+// The Schur method's own residual, relative to the terms, was 7e-10 and 6e-10 on evenly damped
+// chains of 200 and 500 storeys and 2.5e-8 on the 300-storey building of a run (lightly damped
+// low modes), where the doubling answer's was 5e-13 to 2e-12: far below this bound, which only
+// refuses an answer the iteration did not really reach.
 constexpr double vouched_backward = 1e-8;
 // How small E's powers must have become against the E the doubling started from.
 constexpr double decayed = 1e-8;
@@ -132,12 +132,6 @@ std::optional<arma::mat> input_factor(const arma::mat& B, const arma::mat& R) {
     return arma::mat(arma::solve(arma::trimatl(U.t()), B.t()).t());  // B U^-1
 }
 
-double frobenius_sum(std::initializer_list<const arma::mat*> terms) {
-    double sum = 0;
-    for (const arma::mat* t : terms) sum += arma::norm(*t, "fro");
-    return sum;
-}
-
 // Rough size of A's largest eigenvalue: the growth of a vector over the last power steps
 // (a complex pair makes single steps swing; their geometric mean settles).
 double largest_size(const arma::mat& A, const std::function<arma::vec(const arma::vec&)>& apply) {
@@ -185,14 +179,21 @@ bool well_shaped(const arma::mat& A, const arma::mat& B, const arma::mat& Q, con
            R.is_finite() && detail::nearly_symmetric(Q) && detail::nearly_symmetric(R);
 }
 
-// The weights' symmetric parts and the factor F of B R^-1 B', when the doubling can take them.
+// The problem as care and dare hold it (weights symmetrised, no S or E) and the factor F of
+// B R^-1 B', when the doubling can take them.
 struct Weights {
-    arma::mat Q, R, F;
+    detail::Problem p;
+    arma::mat F;
 };
 std::optional<Weights> weights(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
     if (!well_shaped(A, B, Q, R)) return std::nullopt;
-    Weights w{symmetric_part(Q), symmetric_part(R), {}};
-    std::optional<arma::mat> F = input_factor(B, w.R);
+    Weights w;
+    w.p.n = A.n_rows;
+    w.p.m = B.n_cols;
+    w.p.Q = symmetric_part(Q);
+    w.p.R = symmetric_part(R);
+    w.p.S.zeros(w.p.n, w.p.m);
+    std::optional<arma::mat> F = input_factor(B, w.p.R);
     if (!F) return std::nullopt;
     w.F = std::move(*F);
     return w;
@@ -204,7 +205,7 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
                                             const arma::mat& Rin) {
     const std::optional<Weights> w = weights(A, B, Qin, Rin);
     if (!w) return std::nullopt;
-    const arma::mat &Q = w->Q, &R = w->R;
+    const arma::mat &Q = w->p.Q, &R = w->p.R;
     const AllBlasThreads all_threads;
     const arma::mat Gm = w->F * w->F.t();
     const arma::uword n = A.n_rows;
@@ -234,7 +235,9 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
     if (!arma::solve(out.G, R, arma::mat(XB.t()), arma::solve_opts::no_approx)) return std::nullopt;
     const arma::mat AtX = A.t() * out.X, cross = XB * out.G;
     const arma::mat Res = AtX + AtX.t() - cross + Q;
-    out.backward = arma::norm(Res, "fro") / (2 * arma::norm(AtX, "fro") + frobenius_sum({&cross, &Q}));
+    // Relative to the sizes of the terms A'X, XA, the cross term and Q, as dare's.
+    out.backward =
+        arma::norm(Res, "fro") / (2 * arma::norm(AtX, "fro") + arma::norm(cross, "fro") + arma::norm(Q, "fro"));
     if (!(out.backward <= vouched_backward)) return std::nullopt;
     return out;
 }
@@ -243,21 +246,20 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
                                             const arma::mat& Rin) {
     const std::optional<Weights> w = weights(A, B, Qin, Rin);
     if (!w) return std::nullopt;
-    const arma::mat &Q = w->Q, &R = w->R;
     const AllBlasThreads all_threads;
-    std::optional<Doubled> d = double_up(A, {}, Q, w->F);
+    std::optional<Doubled> d = double_up(A, {}, w->p.Q, w->F);
     if (!d) return std::nullopt;
 
-    DoublingResult out;
-    out.X = std::move(d->X);
-    out.steps = d->steps;
-    const arma::mat XB = out.X * B;
-    if (!arma::solve(out.G, arma::mat(B.t() * XB + R), arma::mat(XB.t() * A), arma::solve_opts::no_approx))
+    Result r;
+    r.X = std::move(d->X);
+    double backward = 0;
+    if (!detail::dare_gain_and_residual(r, A, B, w->p, true, &backward) || !(backward <= vouched_backward))
         return std::nullopt;
-    const arma::mat AtXA = A.t() * out.X * A, cross = (A.t() * XB) * out.G;
-    const arma::mat Res = AtXA - out.X - cross + Q;
-    out.backward = arma::norm(Res, "fro") / frobenius_sum({&AtXA, &out.X, &cross, &Q});
-    if (!(out.backward <= vouched_backward)) return std::nullopt;
+    DoublingResult out;
+    out.X = std::move(r.X);
+    out.G = std::move(r.G);
+    out.steps = d->steps;
+    out.backward = backward;
     return out;
 }
 

@@ -135,4 +135,25 @@ RICCATI_BASIS_STEPS(arma::mat)
 RICCATI_BASIS_STEPS(arma::cx_mat)
 #undef RICCATI_BASIS_STEPS
 
+// dare's step 25 and, when asked or when the caller needs it to vouch for X, step 26; with `backward`,
+// also the residual relative to the sum of the sizes of the four terms that make it up
+// (Frobenius norms): the relative change of the terms that X would solve exactly. False when
+// B'XB + R is singular.
+bool dare_gain_and_residual(Result& out, const arma::mat& A, const arma::mat& B, const Problem& p, bool residual,
+                            double* backward) {
+    const arma::mat XB = out.X * B;
+    if (!arma::solve(out.G, arma::mat(B.t() * XB + p.R), arma::mat(XB.t() * A + p.S.t()), arma::solve_opts::no_approx))
+        return false;
+    if (residual) {
+        const arma::mat EtXE = p.descriptor ? arma::mat(p.E.t() * out.X * p.E) : out.X;
+        const arma::mat AtXA = A.t() * out.X * A, cross = (A.t() * XB + p.S) * out.G;
+        const double res = arma::norm(AtXA - EtXE - cross + p.Q, "fro");
+        out.RR = res / std::max(1.0, arma::norm(out.X, "fro"));
+        if (backward)
+            *backward = res / (arma::norm(AtXA, "fro") + arma::norm(EtXE, "fro") + arma::norm(cross, "fro") +
+                               arma::norm(p.Q, "fro"));
+    }
+    return true;
+}
+
 }  // namespace riccati::detail

@@ -3,24 +3,11 @@
 // stable subspace.
 #include "riccati/riccati.hpp"
 
-#include <chrono>
+#include "platform/core/stage_clock.hpp"
 
 namespace riccati::detail {
 
-// Adds the seconds of its lifetime to *target (nothing when target is null).
-class StageClock {
-public:
-    explicit StageClock(double* target) : target_(target), start_(std::chrono::steady_clock::now()) {}
-    ~StageClock() {
-        if (target_) target_[0] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
-    StageClock(const StageClock&) = delete;
-    StageClock& operator=(const StageClock&) = delete;
-
-private:
-    double* target_;
-    std::chrono::steady_clock::time_point start_;
-};
+using platform::StageClock;
 
 inline double* stage(const Options& o, double StageTimes::*field) { return o.timings ? &(o.timings->*field) : nullptr; }
 
@@ -34,6 +21,12 @@ struct Problem {
     bool descriptor = false;  // E differs from the identity
 };
 Problem prepare(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options);
+
+// dare's gain G = (B'XB + R)^-1 (B'XA + S') into out.G from out.X, and with `residual` its
+// relative residual out.RR and, when `backward` is given, the residual relative to the sum of
+// the sizes of the equation's four terms. False when B'XB + R is singular.
+bool dare_gain_and_residual(Result& out, const arma::mat& A, const arma::mat& B, const Problem& p, bool residual,
+                            double* backward = nullptr);
 
 // The two texts of an equation that speak of where its eigenvalues must not lie.
 struct Wording {

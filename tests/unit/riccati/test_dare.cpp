@@ -60,7 +60,9 @@ TEST(Dare, DiscretisedShearChainResidualStabilityAndEigenvalues) {
     EXPECT_LT(arma::abs(closed).max(), 1.0);
     EXPECT_NEAR_TOL(arma::cx_mat(sorted(r.L)), arma::cx_mat(sorted(closed)), Tolerance{1e-9, 1e-11});
     for (const cx& v : r.L)
-        if (v.imag() != 0) EXPECT_TRUE(arma::any(r.L == std::conj(v))) << v;
+        if (v.imag() != 0) {
+            EXPECT_TRUE(arma::any(r.L == std::conj(v))) << v;
+        }
 
     // A stable A with Q = I and R = I: residual of the order of eps.
     const Result unit = riccati::dare(d.Phi, d.Gamma, arma::eye(12, 12));

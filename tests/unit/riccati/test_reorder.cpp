@@ -165,7 +165,9 @@ TEST(Qzeig, PairsAreMadeExact) {
         ASSERT_EQ(got.n_elem, c.out.n_elem);
         EXPECT_NEAR_TOL(arma::cx_mat(got), arma::cx_mat(c.out), Tolerance{0, 1e-15});
         for (const cx& v : got)
-            if (v.imag() != 0) EXPECT_TRUE(arma::any(got == std::conj(v))) << "no exact partner for " << v;
+            if (v.imag() != 0) {
+                EXPECT_TRUE(arma::any(got == std::conj(v))) << "no exact partner for " << v;
+            }
     }
 }
 
@@ -179,7 +181,9 @@ TEST(Qzeig, TwoInputsGiveThePencilEigenvaluesWithExactPairs) {
     // conjugate in the list.
     EXPECT_TRUE(riccati_test::same_multiset(e, ref, 1e-10));
     for (const cx& v : e)
-        if (v.imag() != 0) EXPECT_TRUE(arma::any(e == std::conj(v))) << v;
+        if (v.imag() != 0) {
+            EXPECT_TRUE(arma::any(e == std::conj(v))) << v;
+        }
     // With B the identity the plain eigenvalues come back.
     const arma::cx_vec plain = riccati::qzeig(A, arma::mat(arma::eye(6, 6)));
     EXPECT_TRUE(riccati_test::same_multiset(plain, arma::eig_gen(A), 1e-12));
