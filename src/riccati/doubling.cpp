@@ -22,19 +22,21 @@
 #include "riccati/doubling.hpp"
 
 #include "riccati/blas_threads.hpp"
+#include "riccati/lapack.hpp"
 #include "riccati/solver_steps.hpp"
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace riccati {
 
 namespace {
 
 constexpr int most_steps = 32;
-// A step changes H by about |E|^2 and squares E: once it changes H by 1e-12 of its size, what
-// is left is below the rounding of H.
-constexpr double converged = 1e-12;
+// A step changes H by about |E|^2 and squares E: once E has decayed (below), the next change is
+// below H's rounding, and H is taken once its last change shows it in the quadratic phase.
+constexpr double settled = 1e-6;
 // The Schur method's own residual, relative to the terms, was 7e-10 and 6e-10 on evenly damped
 // chains of 200 and 500 storeys and 2.5e-8 on the 300-storey building of a run (lightly damped
 // low modes), where the doubling answer's was 5e-13 to 2e-12: far below this bound, which only
@@ -48,12 +50,40 @@ struct Doubled {
     int steps = 0;
 };
 
-// The doubling steps from E, H and G = F F' (F of few columns, or G itself given with F empty).
-// While F has at most n/4 columns, G stays in that form: with S = I + F'HF,
-// W^-1 = I - F S^-1 F'H, so W^-1 E costs O(n^2 r), and G's new term E F S^-1 F'E' is F's new
-// columns E F L^-T (S = L L'); a step then costs about 6 n^3 + 8 n^2 r flops instead of 16.7 n^3.
-// The rank doubles every step, so this covers the first few steps of dare, whose G = B R^-1 B'
-// starts at the rank of B.
+// X' Y for a product known to be symmetric (X' S X with S symmetric): only the blocks on and
+// below the diagonal are formed, in column panels, and mirrored; about 5/8 of a full product.
+arma::mat symmetric_product(const arma::mat& X, const arma::mat& Y) {
+    const arma::uword n = Y.n_cols;
+    arma::mat C(n, n);
+    const arma::uword panel = std::max<arma::uword>(64, (n + 3) / 4);
+    for (arma::uword j0 = 0; j0 < n; j0 += panel) {
+        const arma::uword j1 = std::min(n, j0 + panel) - 1;
+        C.submat(j0, j0, n - 1, j1) = X.cols(j0, n - 1).t() * Y.cols(j0, j1);
+    }
+    return arma::symmatl(C);
+}
+
+// Columns spanning the same G = F F' as F's, orthogonal, without the directions in which G is
+// below 1e-17 of its size: beneath the rounding of the Gram matrix F'F, whose eigenvalues are
+// G's own, so only rounding noise goes. (Cutting at 1e-14 already spoilt a lightly coupled
+// damper's discrete design: E's slow decay there lifts G's small directions.)
+arma::mat compressed(const arma::mat& F) {
+    arma::vec w;
+    arma::mat V;
+    const arma::mat gram = F.t() * F;
+    if (!arma::eig_sym(w, V, arma::mat(0.5 * (gram + gram.t())))) return F;
+    const arma::uvec kept = arma::find(w > 1e-17 * w.max());
+    if (kept.n_elem == w.n_elem) return F;
+    return F * V.cols(kept);
+}
+
+// The doubling steps from E, H and G = F F' (F of fewer columns than n, or G itself given with
+// F empty). While F is narrow, G stays in that form: with S = I + F'HF, W^-1 = I - F S^-1 F'H, so
+// W^-1 E costs O(n^2 r), and G's new term E F S^-1 F'E' is F's new columns E F L^-T (S = L L');
+// a step then costs about 5.3 n^3 + 8 n^2 r flops instead of 15 n^3. The columns double every
+// step, but G's numerical rank saturates well below n (it sums E^k F F' E'^k, whose far terms
+// die out), so F is compressed to that rank after each step; only when it passes 0.4 n is G
+// formed and the steps go on in full.
 std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::mat F = {}) {
     const arma::uword n = E.n_rows;
     const double start = std::max(1.0, arma::norm(E, "fro"));
@@ -61,7 +91,7 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::ma
     arma::mat rhs, Y;
     for (out.steps = 1; out.steps <= most_steps; ++out.steps) {
         arma::mat WE, Hn;
-        bool low_rank = !F.is_empty() && 4 * F.n_cols <= n;
+        bool low_rank = !F.is_empty();
         arma::mat HF, L;
         if (low_rank) {
             HF = H * F;
@@ -76,9 +106,13 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::ma
         if (low_rank) {
             const arma::mat K = arma::solve(arma::trimatl(L), arma::mat(HF.t() * E));  // L^-1 F'H E
             WE = E - F * arma::solve(arma::trimatu(L.t()), K);
-            Hn = H + E.t() * (H * WE);
+            Hn = H + symmetric_product(E, H * WE);
             const arma::mat fresh = arma::solve(arma::trimatl(L), arma::mat((E * F).t())).t();  // E F L^-T
-            F = arma::join_rows(F, fresh);
+            F = compressed(arma::join_rows(F, fresh));
+            if (5 * F.n_cols > 2 * n) {
+                G = F * F.t();
+                F.reset();
+            }
         } else {
             rhs.set_size(n, 2 * n);
             rhs.cols(0, n - 1) = E;
@@ -87,18 +121,19 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::ma
             W.diag() += 1.0;
             if (!arma::solve(Y, W, rhs, arma::solve_opts::fast)) return std::nullopt;
             WE = Y.cols(0, n - 1);
-            Hn = H + E.t() * (H * WE);
-            const arma::mat Gn = G + (E * Y.cols(n, 2 * n - 1)) * E.t();
-            G = 0.5 * (Gn + Gn.t());
+            Hn = H + symmetric_product(E, H * WE);
+            // E (W^-1 G) E', symmetric: E' taken as the X of X' Y.
+            G += symmetric_product(arma::mat(E.t()), arma::mat(Y.cols(n, 2 * n - 1) * E.t()));
         }
         E = E * WE;
         const double change = arma::norm(Hn - H, "fro");
-        H = 0.5 * (Hn + Hn.t());
+        H = std::move(Hn);
         const double size = arma::norm(H, "fro");
         if (!std::isfinite(change) || !std::isfinite(size)) return std::nullopt;
         // H can settle while E still holds a slow mode that H hardly sees (a lightly coupled
         // damper): the steps go on until E has decayed too, which proves the closed loop stable.
-        if (change <= converged * size && arma::norm(E, "fro") <= decayed * start) {
+        // Then the next step would change H by about E' H E, below its rounding.
+        if (change <= settled * size && arma::norm(E, "fro") <= decayed * start) {
             if (!H.is_finite()) return std::nullopt;
             out.X = std::move(H);
             return out;
@@ -108,6 +143,31 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::ma
 }
 
 arma::mat symmetric_part(const arma::mat& M) { return 0.5 * (M + M.t()); }
+
+// A square matrix's LU factors with partial pivoting, for solves with it or its transpose.
+class Lu {
+public:
+    explicit Lu(arma::mat A) : f_(std::move(A)), pivots_(f_.n_rows) {
+        const lapack::fint n = static_cast<lapack::fint>(f_.n_rows);
+        lapack::fint info = 0;
+        if (n > 0) lapack::dgetrf_(&n, &n, f_.memptr(), &n, pivots_.data(), &info);
+        ok_ = n > 0 && info == 0 && f_.is_finite();
+    }
+    bool ok() const { return ok_; }
+    // A^-1 B, or A'^-1 B.
+    arma::mat solve(arma::mat B, bool transposed = false) const {
+        const lapack::fint n = static_cast<lapack::fint>(f_.n_rows), columns = static_cast<lapack::fint>(B.n_cols);
+        lapack::fint info = 0;
+        lapack::dgetrs_(transposed ? "T" : "N", &n, &columns, f_.memptr(), &n, pivots_.data(), B.memptr(), &n, &info,
+                        1);
+        return B;
+    }
+
+private:
+    arma::mat f_;
+    std::vector<lapack::fint> pivots_;
+    bool ok_ = false;
+};
 
 // F with F F' = G to 1e-8 of G's size (G comes from an inverse and carries its rounding; the
 // answer's residual is checked in the end), its columns in those of Z: G = Z N Z' with N
@@ -159,13 +219,10 @@ double largest_size(const arma::mat& A, const std::function<arma::vec(const arma
 double cayley_shift(const arma::mat& A) {
     const double largest = largest_size(A, [&](const arma::vec& x) { return arma::vec(A * x); });
     if (!(largest > 0)) return 1.0;
-    arma::mat L, U, P;
     double smallest = 0;
-    if (arma::lu(L, U, P, A) && arma::all(arma::abs(U.diag()) > 0)) {
-        const double inverse = largest_size(A, [&](const arma::vec& x) {
-            const arma::vec y = arma::solve(arma::trimatl(L), arma::vec(P * x));
-            return arma::vec(arma::solve(arma::trimatu(U), y));
-        });
+    const Lu lu(A);
+    if (lu.ok()) {
+        const double inverse = largest_size(A, [&](const arma::vec& x) { return arma::vec(lu.solve(x)); });
         if (inverse > 0 && std::isfinite(inverse)) smallest = 1.0 / inverse;
     }
     if (!(smallest > 0)) smallest = largest * 1e-3;
@@ -207,24 +264,33 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
     if (!w) return std::nullopt;
     const arma::mat &Q = w->p.Q, &R = w->p.R;
     const AllBlasThreads all_threads;
-    const arma::mat Gm = w->F * w->F.t();
     const arma::uword n = A.n_rows;
     const double g = cayley_shift(A);
-    const arma::mat Ag = A - g * arma::eye(n, n);
-    arma::mat P(2 * n, 2 * n);
-    P.submat(0, 0, n - 1, n - 1) = Ag;
-    P.submat(0, n, n - 1, 2 * n - 1) = -Gm;
-    P.submat(n, 0, 2 * n - 1, n - 1) = -Q;
-    P.submat(n, n, 2 * n - 1, 2 * n - 1) = -Ag.t();
-    arma::mat T;
-    if (!arma::inv(T, P)) return std::nullopt;
-    arma::mat E = 2 * g * T.submat(0, 0, n - 1, n - 1);
+    // The blocks of T = P^-1 by elimination on A - g I (invertible: g is no eigenvalue of a
+    // stable A), which keeps G = F F' in factored form and costs about 7 n^3 instead of the
+    // 16 n^3 of inverting P whole: with the Schur complement S = -(A - g I)' - Q Ai F F',
+    //   T21 = S^-1 Q Ai,  T12 = Ai F (F' S^-1),  T11 = Ai + T12 Q Ai,  Ai = (A - g I)^-1.
+    arma::mat Ag = A;
+    Ag.diag() -= g;
+    const Lu lu(Ag);
+    if (!lu.ok()) return std::nullopt;
+    const arma::mat Ai = lu.solve(arma::eye(n, n));
+    const arma::mat AiF = Ai * w->F;
+    const arma::mat QAi = Q * Ai;
+    arma::mat S = -Ag.t();
+    S -= (Q * AiF) * w->F.t();
+    Ag.reset();
+    const Lu schur(std::move(S));
+    if (!schur.ok()) return std::nullopt;
+    const arma::mat FtSi = schur.solve(w->F, true).t();  // F' S^-1
+    arma::mat E = Ai + AiF * (FtSi * QAi);
+    E *= 2 * g;
     E.diag() += 1.0;
-    const arma::mat G0 = symmetric_part(-2 * g * T.submat(0, n, n - 1, 2 * n - 1));
-    const arma::mat H0 = symmetric_part(-2 * g * T.submat(n, 0, 2 * n - 1, n - 1));
-    // G0 = 2g T11 B R^-1 B' (A - g I)'^-1 has the rank of B, in the columns of T11 B.
-    arma::mat F0 = factor_in(G0, arma::mat(T.submat(0, 0, n - 1, n - 1) * B));
-    T.reset();
+    const arma::mat H0 = symmetric_part(-2 * g * schur.solve(QAi));
+    const arma::mat G0 = symmetric_part(-2 * g * AiF * FtSi);
+    if (!E.is_finite() || !H0.is_finite() || !G0.is_finite()) return std::nullopt;
+    // G0 has the rank of B, in the columns of Ai F.
+    arma::mat F0 = factor_in(G0, AiF);
     std::optional<Doubled> d = F0.is_empty() ? double_up(std::move(E), G0, H0) : double_up(std::move(E), {}, H0, F0);
     if (!d) return std::nullopt;
 

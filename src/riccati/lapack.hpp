@@ -28,6 +28,8 @@ void dtgsen_(const fint* ijob, const fint* wantq, const fint* wantz, const fint*
 void dtrexc_(const char* compq, const fint* n, double* t, const fint* ldt, double* q, const fint* ldq, fint* ifst,
              fint* ilst, double* work, fint* info, std::size_t);
 void dgetrf_(const fint* m, const fint* n, double* a, const fint* lda, fint* ipiv, fint* info);
+void dgetrs_(const char* trans, const fint* n, const fint* nrhs, const double* a, const fint* lda, const fint* ipiv,
+             double* b, const fint* ldb, fint* info, std::size_t);
 void dtrcon_(const char* norm, const char* uplo, const char* diag, const fint* n, const double* a, const fint* lda,
              double* rcond, double* work, fint* iwork, fint* info, std::size_t, std::size_t, std::size_t);
 void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const fint* m, const fint* n,
