@@ -6,6 +6,7 @@
 #include "engine/run_memory.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/large_blocks.hpp"
 #include "platform/core/stage_clock.hpp"
 #include "platform/core/text.hpp"
 #include "riccati/blas_threads.hpp"
@@ -141,6 +142,7 @@ records::Record catalogue_record(const platform::TextCell& eq_data, int number, 
 
 RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* timings) {
     const riccati::SingleThreadedBlas one_thread;
+    const platform::LargeBlockReuse reuse;
     const platform::StageClock whole(stage(timings, &RunTimings::total));
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");

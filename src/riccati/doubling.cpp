@@ -25,6 +25,8 @@
 #include "riccati/lapack.hpp"
 #include "riccati/solver_steps.hpp"
 
+#include "platform/core/large_blocks.hpp"
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -264,6 +266,7 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
     if (!w) return std::nullopt;
     const arma::mat &Q = w->p.Q, &R = w->p.R;
     const AllBlasThreads all_threads;
+    const platform::LargeBlockReuse reuse;
     const arma::uword n = A.n_rows;
     const double g = cayley_shift(A);
     // The blocks of T = P^-1 by elimination on A - g I (invertible: g is no eigenvalue of a
@@ -313,6 +316,7 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
     const std::optional<Weights> w = weights(A, B, Qin, Rin);
     if (!w) return std::nullopt;
     const AllBlasThreads all_threads;
+    const platform::LargeBlockReuse reuse;
     std::optional<Doubled> d = double_up(A, {}, w->p.Q, w->F);
     if (!d) return std::nullopt;
 
