@@ -231,6 +231,39 @@ double cayley_shift(const arma::mat& A) {
     return std::cbrt(smallest * smallest * largest);
 }
 
+// The shift a of the disc automorphism mu -> (mu - a) / (1 - a mu) for dare, care's Cayley
+// shift carried over: s = (mu - 1) / (mu + 1) maps the unit disc onto the left half plane, where
+// the shift g comes from the sizes of the eigenvalues of (Phi - I)(Phi + I)^-1 as in care, and
+// the Cayley transform with g composed with that map is the automorphism with
+// a = (1 - g) / (1 + g). A small time step puts the lightly damped modes of Phi within 1e-5 of the
+// unit circle; the automorphism moves them inwards as the Cayley transform moves care's away from
+// the imaginary axis, which saves a quarter of the steps. 0 (no shift) when Phi + I is singular.
+double disc_shift(const arma::mat& Phi) {
+    arma::mat plus = Phi, minus = Phi;
+    plus.diag() += 1.0;
+    minus.diag() -= 1.0;
+    const Lu plus_lu(plus), minus_lu(minus);
+    if (!plus_lu.ok()) return 0.0;
+    const double largest =
+        largest_size(Phi, [&](const arma::vec& x) { return arma::vec(minus * plus_lu.solve(x)); });
+    if (!(largest > 0) || !std::isfinite(largest)) return 0.0;
+    double smallest = 0;
+    if (minus_lu.ok()) {
+        const double inverse =
+            largest_size(Phi, [&](const arma::vec& x) { return arma::vec(plus * minus_lu.solve(x)); });
+        if (inverse > 0 && std::isfinite(inverse)) smallest = 1.0 / inverse;
+    }
+    if (!(smallest > 0)) smallest = largest * 1e-3;
+    const double g = std::cbrt(smallest * smallest * largest);
+    const double a = (1.0 - g) / (1.0 + g);
+    // (I - a Phi)^-1 grows as 1 / (1 - a) near the modes at 1, and so does the rounding the
+    // transform adds: a is held at 0.98 (two digits, where the answers' residuals stay at
+    // 1e-13). Below 0.9 the modes are not that near the circle (a long step): the shift would
+    // save a step or two, about what its set-up costs, so none is taken.
+    if (!(a >= 0.9)) return 0.0;
+    return std::min(a, 0.98);
+}
+
 bool well_shaped(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
     const arma::uword n = A.n_rows;
     return n > 0 && A.is_square() && B.n_rows == n && B.n_cols > 0 && Q.n_rows == n && Q.n_cols == n &&
@@ -317,7 +350,38 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
     if (!w) return std::nullopt;
     const AllBlasThreads all_threads;
     const platform::LargeBlockReuse reuse;
-    std::optional<Doubled> d = double_up(A, {}, w->p.Q, w->F);
+    const arma::mat& Q = w->p.Q;
+    const arma::mat& F = w->F;
+    // The pencil M - mu L, M = [A, 0; -Q, I], L = [I, G; 0, A'], G = F F', becomes (M - aL) -
+    // nu (L - aM) with the automorphism nu of disc_shift; its standard form follows from the
+    // inverse of W = [I - aA, -aG; aQ, (I - aA)'] by elimination on W11 = I - aA (invertible:
+    // |a| < 1 and A is stable), with S = W11' + a^2 Q Wi G and Wi = W11^-1:
+    //   E = Wi (A - aI) - a G~ Q Wi,  G~ = (1 - a^2) Wi G S^-1,  H = (1 - a^2) S^-1 Q Wi.
+    // The solution X is the same; a = 0 gives E = A, G~ = G, H = Q.
+    const double a = disc_shift(A);
+    arma::mat W11 = -a * A;
+    W11.diag() += 1.0;
+    const Lu w11(W11);
+    if (!w11.ok()) return std::nullopt;
+    arma::mat shifted = A;
+    shifted.diag() -= a;
+    arma::mat E = w11.solve(std::move(shifted));
+    const arma::mat QWi = w11.solve(Q, true).t();  // Q Wi, Q symmetric
+    const arma::mat WiF = w11.solve(F);
+    arma::mat S = W11.t();
+    S += (a * a) * (Q * WiF) * F.t();
+    W11.reset();
+    const Lu schur(std::move(S));
+    if (!schur.ok()) return std::nullopt;
+    const arma::mat FtSi = schur.solve(F, true).t();  // F' S^-1
+    const double c = 1.0 - a * a;
+    E -= (a * c) * WiF * (FtSi * QWi);
+    const arma::mat H0 = symmetric_part(c * schur.solve(QWi));
+    const arma::mat G0 = symmetric_part(c * WiF * FtSi);
+    if (!E.is_finite() || !H0.is_finite() || !G0.is_finite()) return std::nullopt;
+    // G~ has the rank of B, in the columns of Wi F.
+    arma::mat F0 = factor_in(G0, WiF);
+    std::optional<Doubled> d = F0.is_empty() ? double_up(std::move(E), G0, H0) : double_up(std::move(E), {}, H0, F0);
     if (!d) return std::nullopt;
 
     Result r;
