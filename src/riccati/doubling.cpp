@@ -5,13 +5,16 @@
 // with E, G, H of order n and G, H symmetric. One doubling step
 //   W = I + G H,  E <- E W^-1 E,  G <- G + E W^-1 G E',  H <- H + E' H W^-1 E
 // squares T, so H converges quadratically to X once the powers of T have decayed: about
-// log2(1 / (1 - rho(T))) + 5 steps, each about 16.7 n^3 flops spent in matrix products, which
-// run at many times the speed of a Hessenberg QR iteration of order 2n.
-//   Discrete: E = A, G = B R^-1 B' (kept as a factor while its rank is small), H = Q, T the
-//   closed loop A - B K.
+// log2(1 / (1 - rho(T))) + 5 steps, each 5 to 15 n^3 flops spent in matrix products (G kept as
+// a factor of its numerical rank, see double_up), which run at many times the speed of a
+// Hessenberg QR iteration of order 2n.
+//   Discrete: the pencil of A, G = B R^-1 B', Q after a disc automorphism that moves the
+//   closed loop's eigenvalues away from the unit circle (disc_shift); T the closed loop A - B K
+//   so transformed.
 //   Continuous: the Cayley transform (H - g I)^-1 (H + g I) of the Hamiltonian maps the left
 //   half plane into the unit disc; with P = [A - g I, -G; -Q, -(A - g I)'] and T = P^-1,
-//   E = I + 2g T11, G = -2g T12, H = -2g T21 (and E' = I - 2g T22).
+//   E = I + 2g T11, G = -2g T12, H = -2g T21 (and E' = I - 2g T22), T's blocks found by
+//   elimination (care_doubling).
 //   E. K.-W. Chu, H.-Y. Fan, W.-W. Lin, "A structure-preserving doubling algorithm for
 //   continuous-time algebraic Riccati equations", Linear Algebra Appl. 396 (2005) 55-80.
 //
