@@ -12,6 +12,7 @@
 #include "riccati/blas_threads.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -142,7 +143,6 @@ records::Record catalogue_record(const platform::TextCell& eq_data, int number, 
 
 RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* timings) {
     const riccati::SingleThreadedBlas one_thread;
-    const platform::LargeBlockReuse reuse;
     const platform::StageClock whole(stage(timings, &RunTimings::total));
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");
@@ -164,6 +164,10 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
     const arma::uword N = count_of(in.nummode, "nummode");
     const bool modal = in.modal == 1;
     if (modal && N == 0) throw platform::UsageError("zelk_gui08: the modal formulation needs at least one mode");
+    // Conventional runs on large states free and take matrices of megabytes at every step; small
+    // runs would only pay for handing the memory back at the end.
+    std::optional<platform::LargeBlockReuse> reuse;
+    if (!modal && 2 * n >= doubling_order) reuse.emplace();
 
     const bool control = in.control == 1;
     ControlSetup setup;
