@@ -58,7 +58,10 @@ TEST(Doubling, AgreesWithTheSchurMethodOnGainAndClosedLoop) {
     // The doubling answer is the stabilising solution that care and dare find: the same gain
     // and closed-loop eigenvalues to the reference's own accuracy (1e-8, or 100 times its
     // residual where its subspace is less accurate: the dampers' slow modes), and a residual
-    // within a small factor of theirs (mostly far below it).
+    // within a small factor of theirs (mostly far below it). On the lightly damped chain both
+    // sit at rounding level, the doubling's between 1.7e-11 and 4.3e-11 with the order of its
+    // sums, the Schur method's at 8.3e-12: the factor is 10. An answer the iteration has not
+    // reached misses it by orders of magnitude (two steps short: 1e-8 to 1e-4).
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         const arma::mat Q = state_weight(c.c), R = force_weight();
@@ -74,7 +77,7 @@ TEST(Doubling, AgreesWithTheSchurMethodOnGainAndClosedLoop) {
         EXPECT_LT(arma::real(closed).max(), 0.0);
         EXPECT_TRUE(riccati_test::same_multiset(closed, ref.L, tol));
         const arma::mat Res = c.c.A.t() * fast->X + fast->X * c.c.A - fast->X * c.c.B * fast->G + Q;
-        EXPECT_LE(arma::norm(Res, "fro") / std::max(1.0, arma::norm(fast->X, "fro")), std::max(3 * ref.RR, 1e-13));
+        EXPECT_LE(arma::norm(Res, "fro") / std::max(1.0, arma::norm(fast->X, "fro")), std::max(10 * ref.RR, 1e-13));
 
         const auto d = riccati_test::discretise(c.c.A, c.c.B, c.dt);
         const auto dfast = riccati::dare_doubling(d.Phi, d.Gamma, Q, R);
@@ -87,7 +90,7 @@ TEST(Doubling, AgreesWithTheSchurMethodOnGainAndClosedLoop) {
         EXPECT_TRUE(riccati_test::same_multiset(dclosed, dref.L, dtol));
         const arma::mat XB = dfast->X * d.Gamma;
         const arma::mat DRes = d.Phi.t() * dfast->X * d.Phi - dfast->X - d.Phi.t() * XB * dfast->G + Q;
-        EXPECT_LE(arma::norm(DRes, "fro") / std::max(1.0, arma::norm(dfast->X, "fro")), std::max(3 * dref.RR, 1e-13));
+        EXPECT_LE(arma::norm(DRes, "fro") / std::max(1.0, arma::norm(dfast->X, "fro")), std::max(10 * dref.RR, 1e-13));
     }
 }
 
