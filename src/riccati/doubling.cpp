@@ -215,23 +215,34 @@ double largest_size(const arma::mat& A, const std::function<arma::vec(const arma
     return std::exp(log_growth / counted);
 }
 
-// The Cayley shift g from estimates of A's smallest and largest eigenvalue sizes w1 and wn. An
-// eigenvalue l moves inside the unit circle by about 4 g |Re l| / (g^2 + |l|^2): with a damping
-// ratio the same in every mode the two ends balance at g = sqrt(w1 wn), with damping in
-// proportion to stiffness (|Re l| growing as |l|^2, the shear buildings' lightly damped low
-// modes) at g = w1; g = w1^(2/3) wn^(1/3) lies between. Any positive g gives the same X; a g
-// far from these costs steps and accuracy (the transform's inverse grows).
-double cayley_shift(const arma::mat& A) {
-    const double largest = largest_size(A, [&](const arma::vec& x) { return arma::vec(A * x); });
-    if (!(largest > 0)) return 1.0;
+// w1^(2/3) wn^(1/3) from rough sizes w1, wn of the smallest and largest eigenvalue of an
+// operator of A's order, given by its action and its inverse's (without an inverse, w1 is taken
+// as wn / 1000); 0 when the sizes cannot be had.
+using Action = std::function<arma::vec(const arma::vec&)>;
+double between_ends(const arma::mat& A, const Action& apply, const Action& apply_inverse) {
+    const double largest = largest_size(A, apply);
+    if (!(largest > 0) || !std::isfinite(largest)) return 0.0;
     double smallest = 0;
-    const Lu lu(A);
-    if (lu.ok()) {
-        const double inverse = largest_size(A, [&](const arma::vec& x) { return arma::vec(lu.solve(x)); });
+    if (apply_inverse) {
+        const double inverse = largest_size(A, apply_inverse);
         if (inverse > 0 && std::isfinite(inverse)) smallest = 1.0 / inverse;
     }
     if (!(smallest > 0)) smallest = largest * 1e-3;
     return std::cbrt(smallest * smallest * largest);
+}
+
+// The Cayley shift g from A's smallest and largest eigenvalue sizes w1 and wn. An eigenvalue l
+// moves inside the unit circle by about 4 g |Re l| / (g^2 + |l|^2): with a damping ratio the same
+// in every mode the two ends balance at g = sqrt(w1 wn), with damping in proportion to stiffness
+// (|Re l| growing as |l|^2, the shear buildings' lightly damped low modes) at g = w1;
+// g = w1^(2/3) wn^(1/3) lies between. Any positive g gives the same X; a g far from these costs
+// steps and accuracy (the transform's inverse grows).
+double cayley_shift(const arma::mat& A) {
+    const Lu lu(A);
+    const double g = between_ends(
+        A, [&](const arma::vec& x) { return arma::vec(A * x); },
+        lu.ok() ? Action([&](const arma::vec& x) { return arma::vec(lu.solve(x)); }) : Action());
+    return g > 0 ? g : 1.0;
 }
 
 // The shift a of the disc automorphism mu -> (mu - a) / (1 - a mu) for dare, care's Cayley
@@ -247,17 +258,10 @@ double disc_shift(const arma::mat& Phi) {
     minus.diag() -= 1.0;
     const Lu plus_lu(plus), minus_lu(minus);
     if (!plus_lu.ok()) return 0.0;
-    const double largest =
-        largest_size(Phi, [&](const arma::vec& x) { return arma::vec(minus * plus_lu.solve(x)); });
-    if (!(largest > 0) || !std::isfinite(largest)) return 0.0;
-    double smallest = 0;
-    if (minus_lu.ok()) {
-        const double inverse =
-            largest_size(Phi, [&](const arma::vec& x) { return arma::vec(plus * minus_lu.solve(x)); });
-        if (inverse > 0 && std::isfinite(inverse)) smallest = 1.0 / inverse;
-    }
-    if (!(smallest > 0)) smallest = largest * 1e-3;
-    const double g = std::cbrt(smallest * smallest * largest);
+    const double g = between_ends(
+        Phi, [&](const arma::vec& x) { return arma::vec(minus * plus_lu.solve(x)); },
+        minus_lu.ok() ? Action([&](const arma::vec& x) { return arma::vec(plus * minus_lu.solve(x)); }) : Action());
+    if (!(g > 0)) return 0.0;
     const double a = (1.0 - g) / (1.0 + g);
     // (I - a Phi)^-1 grows as 1 / (1 - a) near the modes at 1, and so does the rounding the
     // transform adds: a is held at 0.98 (two digits, where the answers' residuals stay at
