@@ -190,6 +190,12 @@ arma::mat factor_in(const arma::mat& G, const arma::mat& Z) {
     return F;
 }
 
+// The doubling from E, G, H with G held as a factor in the columns of Z when it is of that form.
+std::optional<Doubled> double_up_from(arma::mat E, const arma::mat& G, const arma::mat& H, const arma::mat& Z) {
+    arma::mat F = factor_in(G, Z);
+    return F.is_empty() ? double_up(std::move(E), G, H) : double_up(std::move(E), {}, H, std::move(F));
+}
+
 // F with F F' = B R^-1 B' for a positive definite R, else nothing.
 std::optional<arma::mat> input_factor(const arma::mat& B, const arma::mat& R) {
     arma::mat U;
@@ -271,6 +277,38 @@ double disc_shift(const arma::mat& Phi) {
     return std::min(a, 0.98);
 }
 
+// dare's doubling after the automorphism nu = (mu - a) / (1 - a mu) of disc_shift: the pencil
+// M - mu L, M = [A, 0; -Q, I], L = [I, G; 0, A'], G = F F', becomes (M - aL) - nu (L - aM),
+// whose standard form follows from the
+// inverse of W = [I - aA, -aG; aQ, (I - aA)'] by elimination on W11 = I - aA (invertible:
+// |a| < 1 and A is stable), with S = W11' + a^2 Q Wi G and Wi = W11^-1:
+//   E = Wi (A - aI) - a G~ Q Wi,  G~ = (1 - a^2) Wi G S^-1,  H = (1 - a^2) S^-1 Q Wi.
+// The solution X is the same; a = 0 gives E = A, G~ = G, H = Q.
+std::optional<Doubled> double_up_shifted(const arma::mat& A, const arma::mat& Q, const arma::mat& F, double a) {
+    arma::mat W11 = -a * A;
+    W11.diag() += 1.0;
+    const Lu w11(W11);
+    if (!w11.ok()) return std::nullopt;
+    arma::mat shifted = A;
+    shifted.diag() -= a;
+    arma::mat E = w11.solve(std::move(shifted));
+    const arma::mat QWi = w11.solve(Q, true).t();  // Q Wi, Q symmetric
+    const arma::mat WiF = w11.solve(F);
+    arma::mat S = W11.t();
+    S += (a * a) * (Q * WiF) * F.t();
+    W11.reset();
+    const Lu schur(std::move(S));
+    if (!schur.ok()) return std::nullopt;
+    const arma::mat FtSi = schur.solve(F, true).t();  // F' S^-1
+    const double c = 1.0 - a * a;
+    E -= (a * c) * WiF * (FtSi * QWi);
+    const arma::mat H0 = symmetric_part(c * schur.solve(QWi));
+    const arma::mat G0 = symmetric_part(c * WiF * FtSi);
+    if (!E.is_finite() || !H0.is_finite() || !G0.is_finite()) return std::nullopt;
+    // G~ has the rank of B, in the columns of Wi F.
+    return double_up_from(std::move(E), G0, H0, WiF);
+}
+
 bool well_shaped(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
     const arma::uword n = A.n_rows;
     return n > 0 && A.is_square() && B.n_rows == n && B.n_cols > 0 && Q.n_rows == n && Q.n_cols == n &&
@@ -333,8 +371,7 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
     const arma::mat G0 = symmetric_part(-2 * g * AiF * FtSi);
     if (!E.is_finite() || !H0.is_finite() || !G0.is_finite()) return std::nullopt;
     // G0 has the rank of B, in the columns of Ai F.
-    arma::mat F0 = factor_in(G0, AiF);
-    std::optional<Doubled> d = F0.is_empty() ? double_up(std::move(E), G0, H0) : double_up(std::move(E), {}, H0, F0);
+    std::optional<Doubled> d = double_up_from(std::move(E), G0, H0, AiF);
     if (!d) return std::nullopt;
 
     DoublingResult out;
@@ -359,36 +396,8 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
     const platform::LargeBlockReuse reuse;
     const arma::mat& Q = w->p.Q;
     const arma::mat& F = w->F;
-    // The pencil M - mu L, M = [A, 0; -Q, I], L = [I, G; 0, A'], G = F F', becomes (M - aL) -
-    // nu (L - aM) with the automorphism nu of disc_shift; its standard form follows from the
-    // inverse of W = [I - aA, -aG; aQ, (I - aA)'] by elimination on W11 = I - aA (invertible:
-    // |a| < 1 and A is stable), with S = W11' + a^2 Q Wi G and Wi = W11^-1:
-    //   E = Wi (A - aI) - a G~ Q Wi,  G~ = (1 - a^2) Wi G S^-1,  H = (1 - a^2) S^-1 Q Wi.
-    // The solution X is the same; a = 0 gives E = A, G~ = G, H = Q.
     const double a = disc_shift(A);
-    arma::mat W11 = -a * A;
-    W11.diag() += 1.0;
-    const Lu w11(W11);
-    if (!w11.ok()) return std::nullopt;
-    arma::mat shifted = A;
-    shifted.diag() -= a;
-    arma::mat E = w11.solve(std::move(shifted));
-    const arma::mat QWi = w11.solve(Q, true).t();  // Q Wi, Q symmetric
-    const arma::mat WiF = w11.solve(F);
-    arma::mat S = W11.t();
-    S += (a * a) * (Q * WiF) * F.t();
-    W11.reset();
-    const Lu schur(std::move(S));
-    if (!schur.ok()) return std::nullopt;
-    const arma::mat FtSi = schur.solve(F, true).t();  // F' S^-1
-    const double c = 1.0 - a * a;
-    E -= (a * c) * WiF * (FtSi * QWi);
-    const arma::mat H0 = symmetric_part(c * schur.solve(QWi));
-    const arma::mat G0 = symmetric_part(c * WiF * FtSi);
-    if (!E.is_finite() || !H0.is_finite() || !G0.is_finite()) return std::nullopt;
-    // G~ has the rank of B, in the columns of Wi F.
-    arma::mat F0 = factor_in(G0, WiF);
-    std::optional<Doubled> d = F0.is_empty() ? double_up(std::move(E), G0, H0) : double_up(std::move(E), {}, H0, F0);
+    std::optional<Doubled> d = a == 0.0 ? double_up(A, {}, Q, F) : double_up_shifted(A, Q, F, a);
     if (!d) return std::nullopt;
 
     Result r;
