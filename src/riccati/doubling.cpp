@@ -55,6 +55,8 @@ struct Doubled {
     int steps = 0;
 };
 
+arma::mat symmetric_part(const arma::mat& M) { return 0.5 * (M + M.t()); }
+
 // X' Y for a product known to be symmetric (X' S X with S symmetric): only the blocks on and
 // below the diagonal are formed, in column panels, and mirrored; about 5/8 of a full product.
 arma::mat symmetric_product(const arma::mat& X, const arma::mat& Y) {
@@ -76,7 +78,7 @@ arma::mat compressed(const arma::mat& F) {
     arma::vec w;
     arma::mat V;
     const arma::mat gram = F.t() * F;
-    if (!arma::eig_sym(w, V, arma::mat(0.5 * (gram + gram.t())))) return F;
+    if (!arma::eig_sym(w, V, symmetric_part(gram))) return F;
     const arma::uvec kept = arma::find(w > 1e-17 * w.max());
     if (kept.n_elem == w.n_elem) return F;
     return F * V.cols(kept);
@@ -102,7 +104,7 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::ma
             HF = H * F;
             arma::mat S = F.t() * HF;
             S.diag() += 1.0;
-            low_rank = arma::chol(L, arma::mat(0.5 * (S + S.t())), "lower");
+            low_rank = arma::chol(L, symmetric_part(S), "lower");
         }
         if (!F.is_empty() && !low_rank) {
             G = F * F.t();
@@ -147,8 +149,6 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::ma
     return std::nullopt;
 }
 
-arma::mat symmetric_part(const arma::mat& M) { return 0.5 * (M + M.t()); }
-
 // A square matrix's LU factors with partial pivoting, for solves with it or its transpose.
 class Lu {
 public:
@@ -181,7 +181,7 @@ private:
 arma::mat factor_in(const arma::mat& G, const arma::mat& Z) {
     arma::mat U, V, W;
     arma::vec w;
-    if (!arma::qr_econ(U, V, Z) || !arma::eig_sym(w, W, arma::mat(symmetric_part(U.t() * G * U)))) return {};
+    if (!arma::qr_econ(U, V, Z) || !arma::eig_sym(w, W, symmetric_part(U.t() * G * U))) return {};
     const arma::uvec kept = arma::find(w > 1e-12 * w.max());
     if (w.max() <= 0 || kept.is_empty()) return {};
     arma::mat F = U * W.cols(kept);
