@@ -104,21 +104,25 @@ Problem discretised(const Problem& c) {
     return {e.submat(0, 0, n - 1, n - 1), e.submat(0, n, n - 1, n + m - 1), c.Q, c.R};
 }
 
-void run(benchmark::State& state, bool discrete) {
+// care or dare as called (from state size 64 on the doubling answers first; counter doubling),
+// or with `schur` their Schur methods alone.
+void run(benchmark::State& state, bool discrete, bool schur = false) {
     const arma::uword size = static_cast<arma::uword>(state.range(0));
     const Problem cont = state_problem(size);
     const Problem p = discrete ? discretised(cont) : cont;
     riccati::Options options;
     options.R = p.R;
     options.outputs = 3;  // the run asks for the gain
+    options.doubling = !schur;
     riccati::StageTimes times;
     options.timings = &times;
     double residual = 0;
-    bool symplectic = false;
+    bool symplectic = false, doubled = false;
     for (auto _ : state) {
         riccati::Result r = discrete ? riccati::dare(p.A, p.B, p.Q, options) : riccati::care(p.A, p.B, p.Q, options);
         benchmark::DoNotOptimize(r.G.memptr());
         symplectic = r.method == riccati::Result::Method::symplectic;
+        doubled = r.method == riccati::Result::Method::doubling;
         state.PauseTiming();
         const arma::mat Res = discrete ? arma::mat(p.A.t() * r.X * p.A - r.X - p.A.t() * r.X * p.B * r.G + p.Q)
                                        : arma::mat(p.A.t() * r.X + r.X * p.A - r.X * p.B * r.G + p.Q);
@@ -132,6 +136,7 @@ void run(benchmark::State& state, bool discrete) {
     state.counters["decomp_share"] = times.decomposition / times.total;
     state.counters["rel_residual"] = residual;
     if (discrete) state.counters["symplectic"] = symplectic;
+    state.counters["doubling"] = doubled;
 }
 
 // The run's own design from state size 64 on: the doubling iteration (care / dare when it
@@ -162,6 +167,8 @@ void doubling(benchmark::State& state, bool discrete) {
 
 void BM_care(benchmark::State& state) { run(state, false); }
 void BM_dare(benchmark::State& state) { run(state, true); }
+void BM_care_schur(benchmark::State& state) { run(state, false, true); }
+void BM_dare_schur(benchmark::State& state) { run(state, true, true); }
 void BM_care_doubling(benchmark::State& state) { doubling(state, false); }
 void BM_dare_doubling(benchmark::State& state) { doubling(state, true); }
 
@@ -180,6 +187,12 @@ BENCHMARK(BM_care)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dare)->Apply(sizes);
 BENCHMARK(BM_dare)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dare)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_care_schur)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_care_schur)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_care_schur)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dare_schur)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dare_schur)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dare_schur)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_care_doubling)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_care_doubling)->Arg(400)->Iterations(2)->Unit(benchmark::kMillisecond);

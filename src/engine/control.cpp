@@ -114,6 +114,7 @@ arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::ma
     riccati::Options options;
     options.R = R;
     options.outputs = 3;
+    options.doubling = false;  // tried above
     return velocity_feedback_only(riccati::care(A, B, Q, options).G);
 }
 
@@ -127,6 +128,7 @@ arma::mat discrete_gain(const arma::mat& Phi, const arma::mat& Gamma, const arma
         riccati::Options options;
         options.R = R;
         options.outputs = 3;
+        options.doubling = false;  // tried above
         return velocity_feedback_only(riccati::dare(Phi, Gamma, Q, options).G);
     }
     const arma::mat GtQ = Gamma.t() * Q;

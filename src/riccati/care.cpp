@@ -14,6 +14,9 @@
 // of order 2n+m, compressed to order 2n by the QR factorization of its last m columns, reduced
 // by real QZ and reordered likewise (qzexch on the complex form as the fallback). In both, the
 // leading n Schur vectors [X1; X2] give X = X2/X1, in real arithmetic.
+// From order 64 on, on the Hamiltonian's side without E, S or implicit mode, the doubling
+// iteration (doubling.cpp) is tried first and answers only what it can vouch for; the Schur
+// method decides everything else, its failures and warnings included.
 //   A. J. Laub, "A Schur method for solving algebraic Riccati equations", IEEE Trans. Autom.
 //   Control AC-24 (1979) 913-921.
 //   W. F. Arnold III and A. J. Laub, "Generalized eigenproblem algorithms and software for
@@ -22,7 +25,9 @@
 //
 // Cost: one real Schur form (or QZ) of order 2n, about 25(2n)^3 flops, dominates; the blocked
 // reordering of the Schur form runs at the speed of matrix products; X2/X1, the gain and the
-// residual are O(n^3) with small constants.
+// residual are O(n^3) with small constants. The doubling answer costs about a third of that at
+// order 1000 (15 steps of 5 to 8 n^3 flops in matrix products and the closed loop's
+// eigenvalues), most of it in the doubling.
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the imaginary
 // axis (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
@@ -33,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace riccati {
 
@@ -256,6 +262,9 @@ Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const 
     // A zero weight on the diagonal leaves the Hamiltonian undefined; it is the same fault as a
     // singular full R.
     if (hamiltonian && arma::any(r == 0)) throw ArgumentError(singular_r_message);
+    if (hamiltonian && options.doubling) {
+        if (std::optional<Result> fast = doubling_answer(A, B, p, options, false)) return std::move(*fast);
+    }
 
     Subspace sub = hamiltonian ? hamiltonian_subspace(A, B, p, UR, r, options) : pencil_subspace(A, B, p, options);
     if (!sub.ordered) return failed(options, -1, continuous_wording.cannot_order);
@@ -263,5 +272,15 @@ Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const 
     return sub.real ? solution(sub.real_basis, A, B, p, sub, method, options)
                     : solution(sub.complex_basis, A, B, p, sub, method, options);
 }
+
+namespace detail {
+
+Result care_by_schur(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
+    Options alone = options;
+    alone.doubling = false;
+    return care(A, B, Q, alone);
+}
+
+}  // namespace detail
 
 }  // namespace riccati

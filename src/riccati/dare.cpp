@@ -17,11 +17,13 @@
 //   P. Van Dooren, SIAM J. Sci. Stat. Comput. 2 (1981) 121-135.
 // From order 64 on, without E or S and with a well-conditioned A, the symplectic matrix of the
 // balanced problem is tried first (symplectic_solution below); the pencil decides whatever that
-// cannot vouch for.
+// cannot vouch for. Before both, the doubling iteration (doubling.cpp) is tried under the same
+// conditions and answers only what it can vouch for.
 //
 // Cost: the QZ of order 2n dominates, about three times a real Schur form of the same order,
 // which is what the symplectic matrix costs instead; the blocked reordering runs at the speed
-// of matrix products.
+// of matrix products. The doubling answer costs about a third of the symplectic matrix's at
+// order 1000.
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the unit circle
 // (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
@@ -247,8 +249,21 @@ Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Op
     const SingleThreadedBlas one_thread;
     StageClock whole(stage(options, &StageTimes::total));
     const Problem p = prepare(A, B, Q, options);
+    if (options.doubling) {
+        if (std::optional<Result> fast = doubling_answer(A, B, p, options, true)) return std::move(*fast);
+    }
     if (std::optional<Result> fast = symplectic_solution(A, B, p, options)) return std::move(*fast);
     return pencil_solution(A, B, p, weight_scale(p), options);
 }
+
+namespace detail {
+
+Result dare_by_schur(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
+    Options alone = options;
+    alone.doubling = false;
+    return dare(A, B, Q, alone);
+}
+
+}  // namespace detail
 
 }  // namespace riccati

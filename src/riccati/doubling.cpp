@@ -21,7 +21,10 @@
 // The answer is taken only when it vouches for itself: finite, E's powers decayed to nothing
 // (the closed loop is stable: the solution is the stabilising one), and the equation's residual
 // at most 1e-8 of the size of its terms. Anything else returns nothing and the caller solves by
-// the Schur method, whose messages and codes then stand.
+// the Schur method, whose messages and codes then stand. care and dare themselves take it
+// (doubling_answer, at the end) only under stricter terms: a residual of at most 1e-10 and a
+// closed loop clear of the stability boundary by sqrt(eps), so that every spectrum on which
+// their Schur methods could warn or fail is still theirs.
 #include "riccati/doubling.hpp"
 
 #include "riccati/blas_threads.hpp"
@@ -30,6 +33,7 @@
 
 #include "platform/core/large_blocks.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -412,5 +416,58 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
     out.backward = backward;
     return out;
 }
+
+namespace detail {
+
+namespace {
+
+// The doubling answers care or dare only with a residual of at most this, relative to the
+// terms of the equation (the Schur methods' own lie between 1e-15 and 2.5e-8 on the shear
+// buildings of the tests and runs, the doubling's between 1e-15 and 1e-11) ...
+constexpr double answered_backward = 1e-10;
+// ... and a closed loop whose eigenvalues keep sqrt(eps) (relative to the largest of them in
+// continuous time, to the unit circle in discrete time) from the stability boundary. Nearer
+// than that, the Schur methods' subspace can lose the symmetry their warning speaks of, and
+// whether they warn, fail or solve is theirs to say.
+const double answered_margin = std::sqrt(arma::datum::eps);
+
+}  // namespace
+
+std::optional<Result> doubling_answer(const arma::mat& A, const arma::mat& B, const Problem& p, const Options& options,
+                                      bool discrete) {
+    if (p.n < doubling_order || options.E || options.implicit || arma::any(arma::vectorise(p.S) != 0))
+        return std::nullopt;
+    // One guard over the doubling and the checks after it: their large blocks come from the heap.
+    const platform::LargeBlockReuse reuse;
+    std::optional<DoublingResult> d = discrete ? dare_doubling(A, B, p.Q, p.R) : care_doubling(A, B, p.Q, p.R);
+    if (!d || !(d->backward <= answered_backward)) return std::nullopt;
+    arma::cx_vec closed;
+    {
+        const AllBlasThreads all_threads;  // the Hessenberg reduction is made of matrix products
+        if (!arma::eig_gen(closed, arma::mat(A - B * d->G))) return std::nullopt;
+    }
+    const arma::vec size = arma::abs(closed);
+    const bool clear = discrete ? size.max() <= 1.0 - answered_margin
+                                : arma::real(closed).max() <= -answered_margin * size.max();
+    if (!clear) return std::nullopt;
+
+    Result out;
+    out.method = Result::Method::doubling;
+    out.X = std::move(d->X);
+    if (!discrete || options.outputs >= 2) out.L = qzeig(closed);  // dare forms L only from 2 outputs
+    if (options.outputs >= 3) out.G = std::move(d->G);
+    if (options.outputs >= 4) {
+        if (discrete) {
+            if (!dare_gain_and_residual(out, A, B, p, true)) return std::nullopt;
+        } else {
+            const arma::mat AtX = A.t() * out.X;
+            const arma::mat Res = AtX + AtX.t() - (out.X * B) * out.G + p.Q;
+            out.RR = arma::norm(Res, "fro") / std::max(1.0, arma::norm(out.X, "fro"));
+        }
+    }
+    return out;
+}
+
+}  // namespace detail
 
 }  // namespace riccati

@@ -78,6 +78,9 @@ struct Options {
     int outputs = 4;
     // When set, receives the time spent in each stage (for profiling; not owned).
     StageTimes* timings = nullptr;
+    // From order 64 on, try the doubling iteration first (doubling.hpp); false for a caller that
+    // has already tried it and wants the Schur methods' answer or message.
+    bool doubling = true;
 };
 
 // Sets report and implicit from an option text as the positional interface reads it: only the
@@ -95,9 +98,10 @@ struct Result {
     double RR = arma::datum::nan;
     // 0 when solved, otherwise the failure code (-1 or -2) that report mode returned.
     int report_code = 0;
-    // Which method produced the subspace: care chooses the Hamiltonian or the pencil; dare takes
-    // the symplectic matrix when it can vouch for its answer, the pencil otherwise.
-    enum class Method { hamiltonian, pencil, symplectic } method = Method::pencil;
+    // Which method produced the answer: care chooses the Hamiltonian or the pencil; dare takes
+    // the symplectic matrix when it can vouch for its answer, the pencil otherwise. From order
+    // 64 on, both first try the doubling iteration (doubling.hpp), taken only when it vouches.
+    enum class Method { hamiltonian, pencil, symplectic, doubling } method = Method::pencil;
     // Implicit mode: X = X2 / X1 in exact arithmetic; X2 already carries the scale factor.
     bool implicit = false;
     arma::cx_mat X1;

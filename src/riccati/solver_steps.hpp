@@ -82,5 +82,20 @@ Matrix leading_basis(const Matrix& Z, arma::uword n, const arma::mat* E);
 // dare by the extended pencil alone, as when the symplectic matrix cannot vouch for its answer
 // (for tests that hold the two against each other).
 Result dare_by_pencil(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options = {});
+// care and dare by their Schur methods alone (dare's symplectic matrix, then its pencil),
+// without the doubling (for the same purpose).
+Result care_by_schur(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options = {});
+Result dare_by_schur(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options = {});
+
+// The least state order from which care and dare try the doubling first: below it the Schur
+// methods cost little.
+inline constexpr arma::uword doubling_order = 64;
+
+// care's (discrete false) or dare's answer by the doubling iteration, for a problem without E
+// or S, outside implicit mode, of order doubling_order or more; nothing when the doubling
+// cannot vouch for it (doubling.cpp), and the Schur methods answer, their failures, codes and
+// warnings included.
+std::optional<Result> doubling_answer(const arma::mat& A, const arma::mat& B, const Problem& p, const Options& options,
+                                      bool discrete);
 
 }  // namespace riccati::detail

@@ -1,5 +1,6 @@
 #include "platform/core/console.hpp"
 #include "riccati/riccati.hpp"
+#include "riccati/solver_steps.hpp"
 #include "riccati_fixtures.hpp"
 #include "tolerance.hpp"
 
@@ -129,13 +130,14 @@ TEST(Care, BothMethodsAgreeOnTheSameProblem) {
 }
 
 TEST(Care, LargeChainBothRoutesAgree) {
-    // 60 storeys: the Hamiltonian (order 240) is ordered in its real Schur form before the
+    // 60 storeys, by the Schur methods alone (care itself first tries the doubling at this
+    // order): the Hamiltonian (order 240) is ordered in its real Schur form before the
     // complex exchanges; the pencil (E = 2I, order 240) runs the multishift QZ.
     const arma::uword n = 120;
     const arma::mat A = riccati_test::shear_state_matrix(60), B = riccati_test::shear_input_matrix(60);
     arma::mat Q(n, n, arma::fill::zeros);
     Q.submat(n / 2, n / 2, n - 1, n - 1).eye();
-    const Result ham = riccati::care(A, B, Q);
+    const Result ham = riccati::detail::care_by_schur(A, B, Q);
     ASSERT_EQ(ham.method, Result::Method::hamiltonian);
     EXPECT_LT(ham.RR, 1e-11);
     const arma::cx_vec closed = arma::eig_gen(A - B * ham.G);

@@ -209,7 +209,8 @@ TEST(Dare, RequestedOutputsAndImplicitMode) {
 }  // namespace
 
 TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
-    // From order 64 on, the symplectic matrix of the balanced problem answers when it can vouch
+    // Without the doubling (tried before it from order 64 on), the symplectic matrix of the
+    // balanced problem answers when it can vouch
     // for its answer: then the pencil alone gives the same gain and the same closed loop, and
     // a residual that is not smaller by more than a small factor (on heavy, stiff storeys it
     // is far larger). Where an eigenvalue lies too near the unit circle for the size of the
@@ -233,7 +234,7 @@ TEST(Dare, SymplecticMatrixAgreesWithThePencil) {
         Options o;
         o.R = arma::mat(arma::diagmat(arma::vec{1e-2, 0.5}));
         const arma::mat Q = riccati_test::velocity_weight(n / 2) * (c.c.B(n - 1, 0) == 1 ? 1.0 : 1e6);
-        const Result fast = riccati::dare(d.Phi, d.Gamma, Q, o);
+        const Result fast = riccati::detail::dare_by_schur(d.Phi, d.Gamma, Q, o);
         const Result pencil = riccati::detail::dare_by_pencil(d.Phi, d.Gamma, Q, o);
         EXPECT_EQ(fast.method, c.symplectic ? Result::Method::symplectic : Result::Method::pencil);
         EXPECT_EQ(pencil.method, Result::Method::pencil);
@@ -299,7 +300,7 @@ TEST(Dare, PencilDecidesWhatTheSymplecticMatrixCannot) {
     // the pencil solves.
     arma::mat wiped = d.Phi;
     wiped.row(0).zeros();
-    const Result singular = riccati::dare(wiped, d.Gamma, riccati_test::velocity_weight(s));
+    const Result singular = riccati::detail::dare_by_schur(wiped, d.Gamma, riccati_test::velocity_weight(s));
     EXPECT_EQ(singular.method, Result::Method::pencil);
     EXPECT_LT(relative_residual(wiped, d.Gamma, riccati_test::velocity_weight(s), arma::eye(2, 2), singular.X), 1e-11);
 }
