@@ -1,5 +1,7 @@
 #include "engine/response.hpp"
 
+#include "engine/exponential.hpp"
+
 #include "platform/core/errors.hpp"
 #include "riccati/riccati.hpp"
 
@@ -137,10 +139,25 @@ Discrete discretise_conventional(const arma::mat& A, const arma::mat& B, const a
     const arma::vec scale = riccati::balancing_scale(aug);
     aug.each_col() /= scale;
     aug.each_row() %= scale.t();
+    // The input columns (whose rows are zero) can be scaled freely: the exponential of
+    // [A, W; 0, 0] is [Phi, Psi W; 0, I], linear in W. The ground acceleration's column, -dt in
+    // every velocity row, has a 1-norm that grows with the storeys (20 at 999 storeys against 3.4
+    // for the balanced A) and would set the squarings; each input column is brought down by a
+    // power of two to the norm of the balanced A, and its part of the result scaled back.
+    const double state_norm = arma::norm(aug.submat(0, 0, S - 1, S - 1), 1);
+    arma::vec input_scale(order - S, arma::fill::ones);
+    for (arma::uword j = S; j < order && state_norm > 0; ++j) {
+        const double column = arma::norm(aug.col(j), 1);
+        if (column > state_norm) {
+            input_scale(j - S) = std::ldexp(1.0, -static_cast<int>(std::ceil(std::log2(column / state_norm))));
+            aug.col(j) *= input_scale(j - S);
+        }
+    }
     arma::mat ex;
-    if (!arma::expmat(ex, aug) || !ex.is_finite()) {
+    if (!exponential(ex, aug)) {
         throw platform::NumericError("discretisation: the matrix exponential of the state matrix failed");
     }
+    for (arma::uword j = S; j < order; ++j) ex.submat(0, j, S - 1, j) /= input_scale(j - S);
     ex.each_col() %= scale;
     ex.each_row() /= scale.t();
     Discrete d;

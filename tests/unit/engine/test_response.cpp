@@ -1,6 +1,8 @@
 // Discretisation, time loop and post-processing against closed forms and direct
 // full-history references.
+#include "engine/exponential.hpp"
 #include "engine/response.hpp"
+#include "riccati/riccati.hpp"
 #include "tolerance.hpp"
 
 #include <gtest/gtest.h>
@@ -39,23 +41,104 @@ Conventional conventional(const StructureMatrices& s, const arma::sp_mat& BL, co
 
 }  // namespace
 
+TEST(Discretisation, ExponentialMatchesClosedFormsOnTheSparseAndTheDenseRoute) {
+    // Rotations exp([0 w; -w 0]) = [cos w, sin w; -sin w, cos w], one 2-by-2 block per frequency
+    // and a decay -d on the diagonal: block diagonal, so sparse from 20 blocks on (norms up to
+    // 40 take three squarings), dense for a few blocks. The zero matrix gives the identity.
+    const struct {
+        const char* what;
+        arma::vec w;
+        double decay;
+    } cases[] = {
+        {"sparse, small norms (no squaring)", arma::linspace(0.01, 2.0, 60), 0.1},
+        {"sparse, norms to 40 (squarings)", arma::linspace(0.5, 40.0, 100), 0.3},
+        {"dense, two blocks", arma::vec{3.0, 25.0}, 0.05},
+        {"zero", arma::vec(30, arma::fill::zeros), 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const arma::uword n = 2 * c.w.n_elem;
+        arma::mat M(n, n, arma::fill::zeros), expected(n, n, arma::fill::zeros);
+        for (arma::uword i = 0; i < c.w.n_elem; ++i) {
+            const arma::uword k = 2 * i;
+            M(k, k + 1) = c.w(i);
+            M(k + 1, k) = -c.w(i);
+            M(k, k) = M(k + 1, k + 1) = -c.decay;
+            const double e = std::exp(-c.decay);
+            expected(k, k) = expected(k + 1, k + 1) = e * std::cos(c.w(i));
+            expected(k, k + 1) = e * std::sin(c.w(i));
+            expected(k + 1, k) = -e * std::sin(c.w(i));
+        }
+        arma::mat got;
+        ASSERT_TRUE(exponential(got, M));
+        EXPECT_NEAR_TOL(got, expected, Tolerance{0, 1e-13});
+    }
+    // Not finite: refused.
+    arma::mat bad(4, 4, arma::fill::zeros), out;
+    bad(1, 2) = arma::datum::nan;
+    EXPECT_FALSE(exponential(out, bad));
+}
+
+TEST(Discretisation, ExponentialOfABuildingAgreesWithAnIndependentRoutine) {
+    // The balanced state matrix of 150 storeys over a step of 0.02 s (sparse route, one
+    // squaring) against the library's own scaling-and-squaring exponential.
+    const StructureMatrices s = beam(150, 1000, 3.4e6, 1e4);
+    arma::sp_mat BL(150, 1);
+    BL(149, 0) = 1;
+    const Conventional c = conventional(s, BL, arma::vec{});
+    const arma::mat M = c.A * 0.02;
+    const arma::vec scale = riccati::balancing_scale(M);
+    arma::mat balanced = M;
+    balanced.each_col() /= scale;
+    balanced.each_row() %= scale.t();
+    arma::mat got;
+    ASSERT_TRUE(exponential(got, balanced));
+    EXPECT_NEAR_TOL(got, arma::mat(arma::expmat(balanced)), Tolerance{0, 1e-13 * arma::abs(got).max()});
+}
+
+// exp(M) by its Taylor series on M / 2^k with |M / 2^k|_1 below 1e-3, squared k times: slow,
+// independent of any Pade scaling choice.
+arma::mat taylor_exponential(const arma::mat& M) {
+    const int k = std::max(0, static_cast<int>(std::ceil(std::log2(arma::norm(M, 1) / 1e-3))));
+    const arma::mat X = M / std::ldexp(1.0, k);
+    arma::mat sum(M.n_rows, M.n_rows, arma::fill::eye), term = sum;
+    for (int j = 1; j <= 8; ++j) {
+        term = term * X / j;
+        sum += term;
+    }
+    for (int i = 0; i < k; ++i) sum = sum * sum;
+    return sum;
+}
+
 TEST(Discretisation, AugmentedExponentialGivesPsiTimesInputs) {
-    // Reference: Psi = A^-1 (Phi - I) formed with an explicit inverse.
-    const StructureMatrices s = beam(3, 1000, 3.4e6, 1e4);
-    arma::sp_mat BL(3, 2);
-    BL(2, 0) = 1;
-    BL(2, 1) = 1;
-    BL(1, 1) = -1;
-    const arma::vec fd{0, 0, 1};
-    const Conventional c = conventional(s, BL, fd);
-    const double dt = 0.02;
-    const Discrete d = discretise_conventional(c.A, c.B, c.E, c.Ffd, dt);
-    const arma::mat Phi = arma::expmat(c.A * dt);
-    const arma::mat Psi = arma::inv(c.A) * (Phi - arma::eye(6, 6));
-    EXPECT_NEAR_TOL(d.Phi, Phi, Tolerance{1e-10, 1e-13});
-    EXPECT_NEAR_TOL(d.Gamma, Psi * c.B, Tolerance{1e-8, 1e-15});
-    EXPECT_NEAR_TOL(arma::mat(d.Gamma_g), arma::mat(Psi * c.E), Tolerance{1e-8, 1e-15});
-    EXPECT_NEAR_TOL(arma::mat(d.Gamma_f), arma::mat(Psi * c.Ffd), Tolerance{1e-8, 1e-15});
+    // Reference: the Taylor exponential of the augmented matrix [A, B, E, Ffd; 0] dt, whose top
+    // rows are [Phi, Psi B, Psi E, Psi Ffd]. At 200 storeys the ground acceleration's column (-dt
+    // in 200 rows) outweighs the balanced state matrix and is scaled down before the
+    // exponential, and back after.
+    for (const arma::uword storeys : {3u, 200u}) {
+        SCOPED_TRACE(storeys);
+        const StructureMatrices s = beam(storeys, 1000, 3.4e6, 1e4);
+        arma::sp_mat BL(storeys, 2);
+        BL(storeys - 1, 0) = 1;
+        BL(storeys - 1, 1) = 1;
+        BL(storeys - 2, 1) = -1;
+        arma::vec fd(storeys, arma::fill::zeros);
+        fd(storeys - 1) = 1;
+        const Conventional c = conventional(s, BL, fd);
+        const double dt = 0.02;
+        const Discrete d = discretise_conventional(c.A, c.B, c.E, c.Ffd, dt);
+        const arma::uword S = 2 * storeys;
+        arma::mat aug(S + 4, S + 4, arma::fill::zeros);
+        aug.submat(0, 0, S - 1, S + 3) = arma::join_rows(c.A, c.B, c.E, c.Ffd) * dt;
+        const arma::mat top = taylor_exponential(aug).rows(0, S - 1);
+        const auto tol = [](const arma::mat& expected) { return Tolerance{1e-9, 1e-12 * arma::abs(expected).max()}; };
+        const arma::mat Phi = top.cols(0, S - 1), Gamma = top.cols(S, S + 1), Gamma_g = top.col(S + 2),
+                        Gamma_f = top.col(S + 3);
+        EXPECT_NEAR_TOL(d.Phi, Phi, tol(Phi));
+        EXPECT_NEAR_TOL(d.Gamma, Gamma, tol(Gamma));
+        EXPECT_NEAR_TOL(arma::mat(d.Gamma_g), Gamma_g, tol(Gamma_g));
+        EXPECT_NEAR_TOL(arma::mat(d.Gamma_f), Gamma_f, tol(Gamma_f));
+    }
 }
 
 TEST(TimeLoop, FreeVibrationDecaysWithModalDamping) {
