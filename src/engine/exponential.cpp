@@ -34,13 +34,23 @@ void sparse_times(const arma::sp_mat& S, const arma::mat& X, arma::mat& Y) {
     }
 }
 
-// sum_{k} c[k] S^k for the coefficients c[0], c[2], ... (step 2) of b from `top` down to 0 or 1:
-// Horner's rule, P <- S P + c I, starting from c_top I.
+// sum_k b[k] S^k over k = top, top - 2, ..., down to 0 or 1 (as S = A^2 gives the even or odd
+// part): Horner's rule, P <- S P + b_k I, starting from b_top I. P stays as sparse as S's low
+// powers (a banded state matrix keeps it banded) and is held sparse while under a tenth full;
+// past that the steps go on dense.
 arma::mat horner(const arma::sp_mat& S, int top) {
     const arma::uword n = S.n_rows;
-    arma::mat P(n, n, arma::fill::zeros), next;
-    P.diag().fill(b[top]);
-    for (int k = top - 2; k >= 0; k -= 2) {
+    const double fill_limit = 0.1 * static_cast<double>(n) * static_cast<double>(n);
+    const arma::sp_mat I = arma::speye<arma::sp_mat>(n, n);
+    arma::sp_mat sparse = b[top] * I;
+    int k = top - 2;
+    for (; k >= 0 && static_cast<double>(sparse.n_nonzero) <= fill_limit; k -= 2) {
+        sparse = S * sparse;
+        sparse += b[k] * I;
+    }
+    arma::mat P(sparse), next;
+    sparse.reset();
+    for (; k >= 0; k -= 2) {
         sparse_times(S, P, next);
         next.diag() += b[k];
         std::swap(P, next);
