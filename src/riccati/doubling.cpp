@@ -275,9 +275,10 @@ double disc_shift(const arma::mat& Phi) {
     const double a = (1.0 - g) / (1.0 + g);
     // (I - a Phi)^-1 grows as 1 / (1 - a) near the modes at 1, and so does the rounding the
     // transform adds: a is held at 0.98 (two digits, where the answers' residuals stay at
-    // 1e-13). Below 0.9 the modes are not that near the circle (a long step): the shift would
-    // save a step or two, about what its set-up costs, so none is taken.
-    if (!(a >= 0.9)) return 0.0;
+    // 1e-13). Below 0.5 the modes are not near the circle (a long step): the shift would save
+    // a step, about what its set-up costs, so none is taken. (A 200-storey building at 0.02 s
+    // has a = 0.86, and the shift saves 4 of its 19 steps.)
+    if (!(a >= 0.5)) return 0.0;
     return std::min(a, 0.98);
 }
 

@@ -40,6 +40,9 @@ std::vector<Case> cases() {
         {"heavy storeys and stiff springs", {shear_state_matrix(36, 1000, 3.4e6, 1e4), shear_input_matrix(36, 1000)}, 0.02},
         {"with dampers", riccati_test::chain_with_dampers(32, 4, 0.05), 0.02, false},
         {"long step", {shear_state_matrix(40, 1, 3.4, 0.1), shear_input_matrix(40)}, 0.5},
+        // A step so long that even the slowest mode is far inside the circle: dare's doubling
+        // takes no disc automorphism.
+        {"very long step", {shear_state_matrix(40, 1, 3.4, 0.3), shear_input_matrix(40)}, 8.0},
     };
 }
 
