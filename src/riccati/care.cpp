@@ -276,9 +276,7 @@ Result care(const arma::mat& A, const arma::mat& B, const arma::mat& Qin, const 
 namespace detail {
 
 Result care_by_schur(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
-    Options alone = options;
-    alone.doubling = false;
-    return care(A, B, Q, alone);
+    return care(A, B, Q, without_doubling(options));
 }
 
 }  // namespace detail

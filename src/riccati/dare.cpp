@@ -259,9 +259,7 @@ Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Op
 namespace detail {
 
 Result dare_by_schur(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
-    Options alone = options;
-    alone.doubling = false;
-    return dare(A, B, Q, alone);
+    return dare(A, B, Q, without_doubling(options));
 }
 
 }  // namespace detail

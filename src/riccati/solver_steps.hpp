@@ -84,6 +84,10 @@ Matrix leading_basis(const Matrix& Z, arma::uword n, const arma::mat* E);
 Result dare_by_pencil(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options = {});
 // care and dare by their Schur methods alone (dare's symplectic matrix, then its pencil),
 // without the doubling (for the same purpose).
+inline Options without_doubling(Options options) {
+    options.doubling = false;
+    return options;
+}
 Result care_by_schur(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options = {});
 Result dare_by_schur(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options = {});
 
