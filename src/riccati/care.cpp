@@ -25,9 +25,9 @@
 //
 // Cost: one real Schur form (or QZ) of order 2n, about 25(2n)^3 flops, dominates; the blocked
 // reordering of the Schur form runs at the speed of matrix products; X2/X1, the gain and the
-// residual are O(n^3) with small constants. The doubling answer costs about a third of that at
-// order 1000 (15 steps of 5 to 8 n^3 flops in matrix products and the closed loop's
-// eigenvalues), most of it in the doubling.
+// residual are O(n^3) with small constants. The doubling answer costs less than half of that at
+// order 1000 (2.4-2.6 s against 5.7 s on two cores): about 13 steps of 5 to 8 n^3 flops in
+// matrix products, then the closed loop's eigenvalues.
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the imaginary
 // axis (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.

@@ -17,13 +17,13 @@
 //   P. Van Dooren, SIAM J. Sci. Stat. Comput. 2 (1981) 121-135.
 // From order 64 on, without E or S and with a well-conditioned A, the symplectic matrix of the
 // balanced problem is tried first (symplectic_solution below); the pencil decides whatever that
-// cannot vouch for. Before both, the doubling iteration (doubling.cpp) is tried under the same
-// conditions and answers only what it can vouch for.
+// cannot vouch for. Before both, from order 64 on without E, S or implicit mode, the doubling
+// iteration (doubling.cpp) is tried and answers only what it can vouch for.
 //
 // Cost: the QZ of order 2n dominates, about three times a real Schur form of the same order,
 // which is what the symplectic matrix costs instead; the blocked reordering runs at the speed
-// of matrix products. The doubling answer costs about a third of the symplectic matrix's at
-// order 1000.
+// of matrix products. The doubling answer costs less than half the symplectic matrix's at
+// order 1000 (2.1-2.4 s against 5.9 s on two cores).
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the unit circle
 // (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
