@@ -77,12 +77,19 @@ arma::mat symmetric_product(const arma::mat& X, const arma::mat& Y) {
 // Columns spanning the same G = F F' as F's, orthogonal, without the directions in which G is
 // below 1e-17 of its size: beneath the rounding of the Gram matrix F'F, whose eigenvalues are
 // G's own, so only rounding noise goes. (Cutting at 1e-14 already spoilt a lightly coupled
-// damper's discrete design: E's slow decay there lifts G's small directions.)
+// damper's discrete design: E's slow decay there lifts G's small directions.) The Gram matrix's
+// eigen-decomposition (order up to 0.8 n) runs on one BLAS thread, which is faster at these
+// orders than two: 3.7 against 5.7 ms at order 290.
 arma::mat compressed(const arma::mat& F) {
     arma::vec w;
     arma::mat V;
     const arma::mat gram = F.t() * F;
-    if (!arma::eig_sym(w, V, symmetric_part(gram))) return F;
+    bool solved = false;
+    {
+        const SingleThreadedBlas one_thread;
+        solved = arma::eig_sym(w, V, symmetric_part(gram));
+    }
+    if (!solved) return F;
     const arma::uvec kept = arma::find(w > 1e-17 * w.max());
     if (kept.n_elem == w.n_elem) return F;
     return F * V.cols(kept);
