@@ -74,9 +74,9 @@ arma::mat symmetric_product(const arma::mat& X, const arma::mat& Y) {
     return arma::symmatl(C);
 }
 
-// Columns spanning the same G = F F' as F's, orthogonal, without the directions in which G is
-// below 1e-17 of its size: beneath the rounding of the Gram matrix F'F, whose eigenvalues are
-// G's own, so only rounding noise goes. (Cutting at 1e-14 already spoilt a lightly coupled
+// Columns spanning the same G = F F' as F's without the directions in which G is below 1e-17 of
+// its size (orthogonal columns when any go; F itself when none does): beneath the rounding of
+// the Gram matrix F'F, whose eigenvalues are G's own, so only rounding noise goes. (Cutting at 1e-14 already spoilt a lightly coupled
 // damper's discrete design: E's slow decay there lifts G's small directions.) The Gram matrix's
 // eigen-decomposition (order up to 0.8 n) runs on one BLAS thread, which is faster at these
 // orders than two: 3.7 against 5.7 ms at order 290.
@@ -393,9 +393,10 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
     if (!arma::solve(out.G, R, arma::mat(XB.t()), arma::solve_opts::no_approx)) return std::nullopt;
     const arma::mat AtX = A.t() * out.X, cross = XB * out.G;
     const arma::mat Res = AtX + AtX.t() - cross + Q;
+    const double residual = arma::norm(Res, "fro");
+    out.RR = residual / std::max(1.0, arma::norm(out.X, "fro"));
     // Relative to the sizes of the terms A'X, XA, the cross term and Q, as dare's.
-    out.backward =
-        arma::norm(Res, "fro") / (2 * arma::norm(AtX, "fro") + arma::norm(cross, "fro") + arma::norm(Q, "fro"));
+    out.backward = residual / (2 * arma::norm(AtX, "fro") + arma::norm(cross, "fro") + arma::norm(Q, "fro"));
     if (!(out.backward <= vouched_backward)) return std::nullopt;
     return out;
 }
@@ -421,6 +422,7 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
     out.X = std::move(r.X);
     out.G = std::move(r.G);
     out.steps = d->steps;
+    out.RR = r.RR;
     out.backward = backward;
     return out;
 }
@@ -464,15 +466,7 @@ std::optional<Result> doubling_answer(const arma::mat& A, const arma::mat& B, co
     out.X = std::move(d->X);
     if (!discrete || options.outputs >= 2) out.L = qzeig(closed);  // dare forms L only from 2 outputs
     if (options.outputs >= 3) out.G = std::move(d->G);
-    if (options.outputs >= 4) {
-        if (discrete) {
-            if (!dare_gain_and_residual(out, A, B, p, true)) return std::nullopt;
-        } else {
-            const arma::mat AtX = A.t() * out.X;
-            const arma::mat Res = AtX + AtX.t() - (out.X * B) * out.G + p.Q;
-            out.RR = arma::norm(Res, "fro") / std::max(1.0, arma::norm(out.X, "fro"));
-        }
-    }
+    if (options.outputs >= 4) out.RR = d->RR;
     return out;
 }
 

@@ -12,6 +12,7 @@ struct DoublingResult {
     arma::mat X;           // the stabilising solution
     arma::mat G;           // the gain, as care and dare give it
     int steps = 0;         // doubling steps taken
+    double RR = 0;         // relative residual |Res|_F / max(1, |X|_F), as care and dare give it
     double backward = 0;   // residual relative to the sum of the sizes of the equation's terms
 };
 
