@@ -106,29 +106,44 @@ arma::mat velocity_feedback_only(arma::mat G) {
     return G;
 }
 
-arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
-    if (A.n_rows >= doubling_order) {
-        if (std::optional<riccati::DoublingResult> fast = riccati::care_doubling(A, B, Q, R))
-            return velocity_feedback_only(std::move(fast->G));
+std::optional<arma::mat> continuous_gain_by_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
+                                                     const arma::mat& R) {
+    if (A.n_rows < doubling_order) return std::nullopt;
+    std::optional<riccati::DoublingResult> fast = riccati::care_doubling(A, B, Q, R);
+    if (!fast) return std::nullopt;
+    return velocity_feedback_only(std::move(fast->G));
+}
+
+std::optional<arma::mat> discrete_gain_by_doubling(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q,
+                                                   const arma::mat& R) {
+    if (Phi.n_rows < doubling_order) return std::nullopt;
+    std::optional<riccati::DoublingResult> fast = riccati::dare_doubling(Phi, Gamma, Q, R);
+    if (!fast) return std::nullopt;
+    return velocity_feedback_only(std::move(fast->G));
+}
+
+arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R,
+                          bool try_doubling) {
+    if (try_doubling) {
+        if (std::optional<arma::mat> fast = continuous_gain_by_doubling(A, B, Q, R)) return std::move(*fast);
     }
     riccati::Options options;
     options.R = R;
     options.outputs = 3;
-    options.doubling = false;  // tried above
+    options.doubling = false;  // tried above, or by the caller
     return velocity_feedback_only(riccati::care(A, B, Q, options).G);
 }
 
 arma::mat discrete_gain(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q, const arma::mat& R,
-                        bool riccati_equation) {
+                        bool riccati_equation, bool try_doubling) {
     if (riccati_equation) {
-        if (Phi.n_rows >= doubling_order) {
-            if (std::optional<riccati::DoublingResult> fast = riccati::dare_doubling(Phi, Gamma, Q, R))
-                return velocity_feedback_only(std::move(fast->G));
+        if (try_doubling) {
+            if (std::optional<arma::mat> fast = discrete_gain_by_doubling(Phi, Gamma, Q, R)) return std::move(*fast);
         }
         riccati::Options options;
         options.R = R;
         options.outputs = 3;
-        options.doubling = false;  // tried above
+        options.doubling = false;  // tried above, or by the caller
         return velocity_feedback_only(riccati::dare(Phi, Gamma, Q, options).G);
     }
     const arma::mat GtQ = Gamma.t() * Q;

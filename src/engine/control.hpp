@@ -5,6 +5,8 @@
 
 #include <armadillo>
 
+#include <optional>
+
 namespace engine {
 
 struct ControlLayout {
@@ -54,12 +56,22 @@ arma::mat velocity_feedback_only(arma::mat G);
 inline constexpr arma::uword doubling_order = 64;
 
 // Continuous gain: the gain of the algebraic Riccati equation A'X + XA - XBR^-1B'X + Q = 0.
-arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R);
+// `try_doubling` false goes straight to care (for a caller that has tried the doubling itself).
+arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R,
+                          bool try_doubling = true);
 
 // Discrete gain: the discrete algebraic Riccati equation when riccati is true, otherwise the
 // one-step finite-time-interval gain (R + Gamma'Q Gamma)^-1 Gamma'Q Phi (solved, not inverted).
 arma::mat discrete_gain(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q, const arma::mat& R,
-                        bool riccati);
+                        bool riccati, bool try_doubling = true);
+
+// The gains of the two Riccati equations by the doubling alone: nothing below doubling_order
+// or where its answer does not vouch for itself (then care / dare decide, with their messages).
+// They write nothing to the console, and so may run on two threads side by side.
+std::optional<arma::mat> continuous_gain_by_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
+                                                     const arma::mat& R);
+std::optional<arma::mat> discrete_gain_by_doubling(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q,
+                                                   const arma::mat& R);
 
 struct ClosedLoopModes {
     arma::rowvec period, zeta;

@@ -12,8 +12,11 @@
 #include "riccati/blas_threads.hpp"
 
 #include <cmath>
+#include <exception>
+#include <future>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -135,6 +138,12 @@ auto timed(RunTimings* timings, double RunTimings::*field, Work&& work) {
     return work();
 }
 
+// Starts `work` on a thread of its own; where none can be had, it runs when its result is asked for.
+template <class Work>
+auto beside_this_thread(Work&& work) {
+    return std::async(std::launch::async | std::launch::deferred, std::forward<Work>(work));
+}
+
 }  // namespace
 
 records::Record catalogue_record(const platform::TextCell& eq_data, int number, double scale) {
@@ -143,6 +152,7 @@ records::Record catalogue_record(const platform::TextCell& eq_data, int number, 
 
 RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* timings) {
     const riccati::SingleThreadedBlas one_thread;
+    const bool side_by_side = riccati::side_by_side();
     const platform::StageClock whole(stage(timings, &RunTimings::total));
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");
@@ -235,12 +245,52 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
         if (modal) sys = modal_system(modes, q);
         else if (need_dense || loads >= 1) sys = conventional_system(A, s, setup.BL, fd, s0);
 
+        // The conventional exponential and time loop are made of large matrix products, which
+        // every thread of the BLAS speeds up.
+        const bool products = !modal && sys.A.n_rows >= doubling_order;
+        const auto discretise = [&] {
+            return timed(timings, &RunTimings::discretisation, [&] {
+                const riccati::AllBlasThreads all_threads(products);
+                return modal ? discretise_modal(modes, q, fd, in.dtime)
+                             : discretise_conventional(sys.A, sys.B, sys.E, sys.Ffd, in.dtime);
+            });
+        };
+
         arma::mat Q;
         if (control && last) {
             WeightingInputs w{modal, in.defweight == 1, &modes, &s.D, n, in.scale_el, in.scale_v, in.scale_vel};
             Q = state_weighting(w, setup);
-            const arma::mat Gc =
-                timed(timings, &RunTimings::continuous_gain, [&] { return continuous_gain(sys.A, sys.B, Q, setup.R); });
+        }
+        // Where side by side pays, a large conventional pass with control and load runs the
+        // continuous design's doubling on a second thread beside the discretisation and the
+        // discrete design's doubling, and later the discrete closed loop beside the time loop.
+        // The doublings write nothing; what they leave to care and dare, and every failure,
+        // follows in the order of a run on one thread: the continuous design's first.
+        const bool beside = side_by_side && products && control && last && loads >= 1;
+        std::optional<arma::mat> fast_Gc, fast_Gd;
+        std::optional<Discrete> early;  // the discretisation made beside the continuous design
+        std::exception_ptr deferred;    // its failure or the discrete doubling's
+        if (beside) {
+            const riccati::SideBySideBlas one_thread_each;
+            std::future<std::optional<arma::mat>> continuous = beside_this_thread([&] {
+                return timed(timings, &RunTimings::continuous_gain,
+                             [&] { return continuous_gain_by_doubling(sys.A, sys.B, Q, setup.R); });
+            });
+            try {
+                early = discretise();
+                if (in.Riccati != 0) {
+                    fast_Gd = timed(timings, &RunTimings::discrete_gain,
+                                    [&] { return discrete_gain_by_doubling(early->Phi, early->Gamma, Q, setup.R); });
+                }
+            } catch (...) {
+                deferred = std::current_exception();
+            }
+            fast_Gc = continuous.get();
+        }
+        if (control && last) {
+            const arma::mat Gc = fast_Gc ? std::move(*fast_Gc) : timed(timings, &RunTimings::continuous_gain, [&] {
+                return continuous_gain(sys.A, sys.B, Q, setup.R, !beside);
+            });
             if (modes.N > 0) {
                 // The conventional closed loop differs from the sparse state matrix in the rows
                 // that the forces reach only.
@@ -257,15 +307,9 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
             r.Gamma = q.Gamma;
         }
         if (loads < 1) continue;
+        if (deferred) std::rethrow_exception(deferred);
 
-        // The conventional exponential and time loop are made of large matrix products, which
-        // every thread of the BLAS speeds up.
-        const bool products = !modal && sys.A.n_rows >= doubling_order;
-        const Discrete d = timed(timings, &RunTimings::discretisation, [&] {
-            const riccati::AllBlasThreads all_threads(products);
-            return modal ? discretise_modal(modes, q, fd, in.dtime)
-                         : discretise_conventional(sys.A, sys.B, sys.E, sys.Ffd, in.dtime);
-        });
+        const Discrete d = early ? std::move(*early) : discretise();
         TimeLoopInputs loop;
         loop.numsteps = numsteps;
         loop.dtime = in.dtime;
@@ -278,20 +322,41 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
         loop.a_c = quake ? &motion.a_c : nullptr;
         loop.harmonic = periodic ? &harmonic : nullptr;
         if (loop.control_active) {
-            loop.G = timed(timings, &RunTimings::discrete_gain,
-                           [&] { return discrete_gain(d.Phi, d.Gamma, Q, setup.R, in.Riccati != 0); });
-            if (modes.N > 0) {
-                const ClosedLoopModes cl = timed(timings, &RunTimings::discrete_closed_loop, [&] {
-                    return discrete_closed_loop(d.Phi - d.Gamma * loop.G, modes.N, modes.omega_d, in.dtime);
-                });
-                r.Td = cl.period;
-                r.zeta_d = cl.zeta;
-            }
+            loop.G = fast_Gd ? std::move(*fast_Gd) : timed(timings, &RunTimings::discrete_gain, [&] {
+                return discrete_gain(d.Phi, d.Gamma, Q, setup.R, in.Riccati != 0, !beside);
+            });
         }
-        const History h = timed(timings, &RunTimings::time_loop, [&] {
+        const auto discrete_modes = [&] {
+            return timed(timings, &RunTimings::discrete_closed_loop, [&] {
+                return discrete_closed_loop(d.Phi - d.Gamma * loop.G, modes.N, modes.omega_d, in.dtime);
+            });
+        };
+        const auto history = [&] { return timed(timings, &RunTimings::time_loop, [&] { return time_loop(d, loop); }); };
+        const bool closed_loop = loop.control_active && modes.N > 0;
+        std::optional<ClosedLoopModes> dcl;
+        std::optional<History> stepped;
+        if (closed_loop && beside) {
+            // The closed loop's Hessenberg QR iteration waits on memory more than it computes.
+            const riccati::SideBySideBlas one_thread_each;
+            std::future<ClosedLoopModes> eigenvalues = beside_this_thread(discrete_modes);
+            std::exception_ptr failed;
+            try {
+                stepped = history();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            dcl = eigenvalues.get();
+            if (failed) std::rethrow_exception(failed);
+        } else {
+            if (closed_loop) dcl = discrete_modes();
             const riccati::AllBlasThreads all_threads(products);
-            return time_loop(d, loop);
-        });
+            stepped = history();
+        }
+        if (dcl) {
+            r.Td = dcl->period;
+            r.zeta_d = dcl->zeta;
+        }
+        const History& h = *stepped;
         const ResponseMaps maps = response_maps(&modes, fd, setup.BL, modal);
         PostInputs post{&s, &maps, &h, quake ? &motion.x_g : nullptr, quake ? &motion.v_g : nullptr, last};
         PassResponse pass = timed(timings, &RunTimings::postprocess, [&] { return postprocess(post); });

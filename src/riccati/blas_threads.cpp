@@ -1,5 +1,8 @@
 #include "riccati/blas_threads.hpp"
 
+#include <atomic>
+#include <thread>
+
 #include <dlfcn.h>
 
 namespace riccati {
@@ -24,10 +27,16 @@ const OpenBlasThreads& openblas() {
     return entries;
 }
 
+// Living SideBySideBlas guards: while there are any, the count stays at one.
+std::atomic<int> side_by_side_guards{0};
+
+// The choice set_side_by_side made: -1 none, else 0 or 1.
+std::atomic<int> side_by_side_choice{-1};
+
 // Sets the count to `count` when it differs; returns the count to restore, 0 for none.
 int switch_to(int count) {
     const OpenBlasThreads& blas = openblas();
-    if (!blas.available()) return 0;
+    if (!blas.available() || side_by_side_guards.load() > 0) return 0;
     const int now = blas.get();
     if (now == count) return 0;
     blas.set(count);
@@ -45,5 +54,20 @@ SingleThreadedBlas::~SingleThreadedBlas() { restore(previous_); }
 
 AllBlasThreads::AllBlasThreads(bool wanted) : previous_(wanted ? switch_to(openblas().initial) : 0) {}
 AllBlasThreads::~AllBlasThreads() { restore(previous_); }
+
+SideBySideBlas::SideBySideBlas() : previous_(switch_to(1)) { ++side_by_side_guards; }
+SideBySideBlas::~SideBySideBlas() {
+    --side_by_side_guards;
+    restore(previous_);
+}
+
+bool side_by_side() {
+    const int choice = side_by_side_choice.load();
+    if (choice >= 0) return choice == 1;
+    static const bool pays = std::thread::hardware_concurrency() >= 2 && openblas().initial <= 2;
+    return pays;
+}
+
+void set_side_by_side(std::optional<bool> choice) { side_by_side_choice = choice ? (*choice ? 1 : 0) : -1; }
 
 }  // namespace riccati

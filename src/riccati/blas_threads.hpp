@@ -1,6 +1,8 @@
 #pragma once
 // The thread count of the process's BLAS for the solvers' and the run's numeric stages.
 
+#include <optional>
+
 namespace riccati {
 
 // Runs the process's BLAS and LAPACK on one thread for its lifetime and restores the count it
@@ -8,7 +10,7 @@ namespace riccati {
 // very many small BLAS calls; on a machine whose few cores are also busy with other work, the
 // threads of a multithreaded BLAS wait for one another at every call, and a run takes several
 // times as long as on one thread (the matrix products lose little). Without an OpenBLAS in the
-// process it does nothing. Not for concurrent use from several threads.
+// process it does nothing. While a SideBySideBlas lives it leaves the count alone.
 class SingleThreadedBlas {
 public:
     SingleThreadedBlas();
@@ -22,7 +24,8 @@ private:
 
 // Runs the BLAS on as many threads as it started with, for its lifetime, and restores the
 // count it found: for stages made of a few large matrix products, which two threads nearly
-// halve whatever else the machine does. `wanted` false leaves the count alone.
+// halve whatever else the machine does. `wanted` false, or a living SideBySideBlas, leaves the
+// count alone.
 class AllBlasThreads {
 public:
     explicit AllBlasThreads(bool wanted = true);
@@ -33,5 +36,30 @@ public:
 private:
     int previous_ = 0;  // 0: nothing to restore
 };
+
+// Runs the BLAS on one thread for its lifetime, for stages that two threads of the process run
+// side by side: the count is the process's, so meanwhile the guards above, which the solvers
+// and stages hold inside, leave it alone. Restores the count it found. Made and ended by the
+// thread that starts and joins the others.
+class SideBySideBlas {
+public:
+    SideBySideBlas();
+    ~SideBySideBlas();
+    SideBySideBlas(const SideBySideBlas&) = delete;
+    SideBySideBlas& operator=(const SideBySideBlas&) = delete;
+
+private:
+    int previous_ = 0;  // 0: nothing to restore
+};
+
+// Whether stages that do not depend on one another run side by side, each on one BLAS thread,
+// rather than one after another on every BLAS thread: so where the BLAS runs on at most two
+// threads and the machine has two processors or more. There a second BLAS thread speeds a
+// doubling design up by a third at most, while two stages side by side take little longer than
+// one (a 200-storey run with control: 0.55 s one after another, 0.46 s side by side); with more
+// BLAS threads each stage in turn takes them all. `set_side_by_side` overrides the machine's
+// answer (nullopt: the machine decides again), for comparing the two ways.
+bool side_by_side();
+void set_side_by_side(std::optional<bool> choice);
 
 }  // namespace riccati

@@ -5,6 +5,7 @@
 #include "engine/run_memory.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
+#include "riccati/blas_threads.hpp"
 #include "zelk/parameters.hpp"
 #include "tolerance.hpp"
 
@@ -278,6 +279,66 @@ TEST(Run, RiccatiControlDampsTheWeightedModesWithinTheForceLimit) {
             // by magnitude of the discrete eigenvalues, so compare the sets).
             EXPECT_NEAR_TOL(arma::mat(arma::sort(r.zeta_d)), arma::mat(arma::sort(r.zeta_c)), Tolerance{0.1, 1e-4});
         }
+    }
+}
+
+TEST(Run, StagesSideBySideGiveTheRunOfOneThread) {
+    // A conventional pass with control and load on a state of 2n >= 64 runs its continuous
+    // design beside the discretisation and the discrete design, and the discrete closed loop
+    // beside the time loop, where the machine pays for it. Forced either way, the gains, closed
+    // loops, histories and console lines agree: whichever stage fails or falls back to care and
+    // dare, it does so in the order of one thread.
+    struct Case {
+        const char* name;
+        double riccati;
+        bool dampers;
+        bool harmonic;
+    };
+    const Case cases[] = {{"Riccati gains, record", 1, false, false},
+                          {"finite-time discrete gain", 0, false, false},
+                          {"two dampers (care may take the Schur method)", 1, true, false},
+                          {"harmonic load", 1, false, true}};
+    const RecordSource record = fixed_record(shaking(500), 500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunInputs in = defaults(34);
+        in.modal = 0;
+        in.control = 1;
+        in.numsteps = 300;
+        in.Riccati = c.riccati;
+        if (c.dampers) {
+            in.tmdamp = 1;
+            in.numtmd = 2;
+            in.nodloc = {34, 20};
+            in.md = {200, 100};
+            in.kd = {2e5, 1e5};
+            in.cd = {1000, 500};
+        }
+        if (c.harmonic) {
+            in.quake = 0;
+            in.periodic = 1;
+        }
+        RunResult runs[2];
+        std::vector<std::string> lines[2];
+        for (int way = 0; way < 2; ++way) {
+            riccati::set_side_by_side(way == 1);
+            platform::ConsoleCapture console;
+            runs[way] = run(in, record);
+            lines[way] = console.lines();
+        }
+        riccati::set_side_by_side(std::nullopt);
+        const RunResult &one = runs[0], &two = runs[1];
+        ASSERT_GT(one.u.n_elem, 0u);
+        EXPECT_GT(arma::abs(one.u).max(), 0.0);
+        const Tolerance tol{1e-9, 1e-9 * arma::abs(one.u).max()};
+        EXPECT_NEAR_TOL(arma::mat(two.u), arma::mat(one.u), tol);
+        EXPECT_NEAR_TOL(arma::mat(two.x_max), arma::mat(one.x_max), Tolerance{1e-9, 1e-15});
+        EXPECT_NEAR_TOL(arma::mat(two.zeta_c), arma::mat(one.zeta_c), Tolerance{1e-9, 1e-12});
+        EXPECT_NEAR_TOL(arma::mat(two.zeta_d), arma::mat(one.zeta_d), Tolerance{1e-9, 1e-12});
+        EXPECT_NEAR_TOL(arma::mat(two.Td), arma::mat(one.Td), Tolerance{1e-9, 1e-12});
+        EXPECT_NEAR_TOL(arma::mat(two.k_fin), arma::mat(one.k_fin), Tolerance{1e-9, 1e-6});
+        EXPECT_EQ(two.Td.n_elem, one.modes.N);
+        EXPECT_EQ(lines[1], lines[0]);
     }
 }
 
