@@ -13,8 +13,9 @@ namespace engine {
 namespace {
 
 // The hot products carry a clone for AVX2 units beside the baseline one, picked once when the
-// program loads; elsewhere they are compiled once for the target.
-#if defined(__GNUC__) && defined(__x86_64__)
+// program loads; elsewhere they are compiled once for the target (and under the thread
+// sanitizer, whose run-time is not ready when the loader picks the clone).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define ZELK_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ZELK_WIDE_CLONES
