@@ -336,7 +336,6 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
         std::optional<ClosedLoopModes> dcl;
         std::optional<History> stepped;
         if (closed_loop && beside) {
-            // The closed loop's Hessenberg QR iteration waits on memory more than it computes.
             const riccati::SideBySideBlas one_thread_each;
             std::future<ClosedLoopModes> eigenvalues = beside_this_thread(discrete_modes);
             std::exception_ptr failed;
