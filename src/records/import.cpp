@@ -351,22 +351,26 @@ arma::vec resample(const arma::vec& x, double step_in, double step_out) {
     return y;
 }
 
-ImportedRecord import_record(const std::filesystem::path& file, const ImportOptions& options) {
+ImportedRecord read_record_file(const std::filesystem::path& file, const ImportOptions& options) {
     Reader r(file);
     if (options.time_step && !(*options.time_step > 0 && std::isfinite(*options.time_step)))
         r.fail("the time step given must be a positive number of seconds");
     std::error_code ec;
+    ImportedRecord out;
     if (std::filesystem::is_regular_file(file, ec) && is_mat_file(file)) {
-        ImportedRecord out = read_mat(r, file, options);
-        out.file_peak = arma::abs(out.acceleration).max();
-        out.acceleration = resample(out.acceleration, out.file_time_step, catalogue_step);
-        return out;
+        out = read_mat(r, file, options);
+    } else {
+        std::vector<std::string> lines = r.lines();
+        out = looks_like_at2(lines) ? read_at2(r, lines, options) : read_columns(r, lines, options);
     }
-    std::vector<std::string> lines = r.lines();
-    ImportedRecord out = looks_like_at2(lines) ? read_at2(r, lines, options) : read_columns(r, lines, options);
-    if (out.file_time_step * double(out.file_points) / catalogue_step > most_samples)
-        r.fail("longer than 10 million samples at 0.02 s; not a record");
     out.file_peak = arma::abs(out.acceleration).max();
+    return out;
+}
+
+ImportedRecord import_record(const std::filesystem::path& file, const ImportOptions& options) {
+    ImportedRecord out = read_record_file(file, options);
+    if (out.file_time_step * double(out.file_points) / catalogue_step > most_samples)
+        Reader(file).fail("longer than 10 million samples at 0.02 s; not a record");
     out.acceleration = resample(out.acceleration, out.file_time_step, catalogue_step);
     return out;
 }

@@ -43,7 +43,7 @@ struct ImportedRecord {
     double file_time_step = 0;      // s
     arma::uword file_points = 0;
     double file_peak = 0;           // largest |acceleration| of the file, m/s²
-    arma::vec acceleration;         // m/s², every catalogue_step from 0
+    arma::vec acceleration;         // m/s², every catalogue_step from 0 (every file_time_step from read_record_file)
     double peak() const { return acceleration.is_empty() ? 0 : arma::abs(acceleration).max(); }
     double duration() const { return acceleration.n_elem < 2 ? 0 : (acceleration.n_elem - 1) * catalogue_step; }
     // [time acceleration], one row per 0.02 s: the matrix a catalogue record file holds.
@@ -57,8 +57,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads a record file in any of the formats above (told apart by content, not by name) and
-// resamples it to the catalogue step. Throws ImportError.
+// Reads a record file in any of the formats above (told apart by content, not by name) as it
+// stands: `acceleration` holds the file's samples in m/s², every `file_time_step` seconds.
+// Throws ImportError.
+ImportedRecord read_record_file(const std::filesystem::path& file, const ImportOptions& options = {});
+
+// Reads a record file as read_record_file does and resamples it to the catalogue step.
+// Throws ImportError.
 ImportedRecord import_record(const std::filesystem::path& file, const ImportOptions& options = {});
 
 // Resamples samples taken every `step_in` seconds to every `step_out` seconds over the same
