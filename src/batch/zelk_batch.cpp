@@ -69,14 +69,20 @@ Outcome zelk_batch(const std::vector<std::string>& args, const PngRenderer& png)
     try {
         if (arguments.csv_dir) prepare_output_folder(*arguments.csv_dir, "--csv");
         if (arguments.png_dir) prepare_output_folder(*arguments.png_dir, "--png");
-        engine::RecordSource source = engine::catalogue_record;
+        engine::RecordSource read = engine::catalogue_record;
         if (!arguments.record.files.empty()) {
             // One record read for the run, in place of whichever the catalogue number names.
             const auto imported = import_record_files(arguments.record).front();
-            source = [imported, file = arguments.record.files.front()](const platform::TextCell&, int, double scale) {
+            read = [imported, file = arguments.record.files.front()](const platform::TextCell&, int, double scale) {
                 return as_record(imported, file, scale);
             };
         }
+        // A scale factor that carries the record beyond what a record may hold is refused.
+        const engine::RecordSource source = [read](const platform::TextCell& eq_data, int number, double scale) {
+            records::Record record = read(eq_data, number, scale);
+            check_scaled_record(record.acceleration, record.file_name);
+            return record;
+        };
         const engine::RunResult result = engine::run(inputs, source);
         const auto figures = engine::result_figures(result);
         if (arguments.csv_dir) write_figures_csv(*arguments.csv_dir, figures);
