@@ -7,6 +7,7 @@
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
 #include "zelk/parameters.hpp"
+#include "zelk/window_checks.hpp"
 
 #include <filesystem>
 

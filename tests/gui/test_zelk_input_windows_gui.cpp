@@ -5,6 +5,7 @@
 #include "engine/figures.hpp"
 #include "engine/run.hpp"
 #include "zelk/parameters.hpp"
+#include "zelk/window_checks.hpp"
 #include "platform/core/text.hpp"
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
