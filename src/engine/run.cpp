@@ -16,6 +16,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace engine {
@@ -138,10 +139,22 @@ auto timed(RunTimings* timings, double RunTimings::*field, Work&& work) {
     return work();
 }
 
-// Starts `work` on a thread of its own; where none can be had, it runs when its result is asked for.
-template <class Work>
-auto beside_this_thread(Work&& work) {
-    return std::async(std::launch::async | std::launch::deferred, std::forward<Work>(work));
+// The one schedule of two stages side by side: `aside` on a thread of its own (where none can be
+// had, it runs when its result is asked for) while `here` runs on this one, the BLAS at one
+// thread each. A failure of `here` is caught and handed back with the result of `aside`, so
+// that the caller can raise the failures in the order of a run on one thread; a failure of
+// `aside` is raised at once.
+template <class Aside, class Here>
+auto side_by_side(Aside&& aside, Here&& here) {
+    const riccati::SideBySideBlas one_thread_each;
+    auto beside = std::async(std::launch::async | std::launch::deferred, std::forward<Aside>(aside));
+    std::exception_ptr failed;
+    try {
+        here();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    return std::pair{beside.get(), failed};
 }
 
 }  // namespace
@@ -152,7 +165,7 @@ records::Record catalogue_record(const platform::TextCell& eq_data, int number, 
 
 RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* timings) {
     const riccati::SingleThreadedBlas one_thread;
-    const bool side_by_side = riccati::side_by_side();
+    const bool side_by_side_pays = riccati::side_by_side();
     const platform::StageClock whole(stage(timings, &RunTimings::total));
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");
@@ -266,26 +279,24 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
         // discrete design's doubling, and later the discrete closed loop beside the time loop.
         // The doublings write nothing; what they leave to care and dare, and every failure,
         // follows in the order of a run on one thread: the continuous design's first.
-        const bool beside = side_by_side && products && control && last && loads >= 1;
+        const bool beside = side_by_side_pays && products && control && last && loads >= 1;
         std::optional<arma::mat> fast_Gc, fast_Gd;
         std::optional<Discrete> early;  // the discretisation made beside the continuous design
         std::exception_ptr deferred;    // its failure or the discrete doubling's
         if (beside) {
-            const riccati::SideBySideBlas one_thread_each;
-            std::future<std::optional<arma::mat>> continuous = beside_this_thread([&] {
-                return timed(timings, &RunTimings::continuous_gain,
-                             [&] { return continuous_gain_by_doubling(sys.A, sys.B, Q, setup.R); });
-            });
-            try {
-                early = discretise();
-                if (in.Riccati != 0) {
-                    fast_Gd = timed(timings, &RunTimings::discrete_gain,
-                                    [&] { return discrete_gain_by_doubling(early->Phi, early->Gamma, Q, setup.R); });
-                }
-            } catch (...) {
-                deferred = std::current_exception();
-            }
-            fast_Gc = continuous.get();
+            std::tie(fast_Gc, deferred) = side_by_side(
+                [&] {
+                    return timed(timings, &RunTimings::continuous_gain,
+                                 [&] { return continuous_gain_by_doubling(sys.A, sys.B, Q, setup.R); });
+                },
+                [&] {
+                    early = discretise();
+                    if (in.Riccati != 0) {
+                        fast_Gd = timed(timings, &RunTimings::discrete_gain, [&] {
+                            return discrete_gain_by_doubling(early->Phi, early->Gamma, Q, setup.R);
+                        });
+                    }
+                });
         }
         if (control && last) {
             const arma::mat Gc = fast_Gc ? std::move(*fast_Gc) : timed(timings, &RunTimings::continuous_gain, [&] {
@@ -336,15 +347,8 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
         std::optional<ClosedLoopModes> dcl;
         std::optional<History> stepped;
         if (closed_loop && beside) {
-            const riccati::SideBySideBlas one_thread_each;
-            std::future<ClosedLoopModes> eigenvalues = beside_this_thread(discrete_modes);
             std::exception_ptr failed;
-            try {
-                stepped = history();
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            dcl = eigenvalues.get();
+            std::tie(dcl, failed) = side_by_side(discrete_modes, [&] { stepped = history(); });
             if (failed) std::rethrow_exception(failed);
         } else {
             if (closed_loop) dcl = discrete_modes();
