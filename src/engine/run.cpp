@@ -192,7 +192,8 @@ RunPlan plan_run(const RunInputs& given, const RecordSource& records) {
     if (in.nummode > static_cast<double>(n)) in.nummode = static_cast<double>(n);
     plan.N = count_of(in.nummode, "nummode");
     plan.modal = in.modal == 1;
-    if (plan.modal && plan.N == 0) throw platform::UsageError("zelk_gui08: the modal formulation needs at least one mode");
+    if (plan.modal && plan.N == 0)
+        throw platform::UsageError("zelk_gui08: the modal formulation needs at least one mode");
 
     plan.control = in.control == 1;
     if (plan.control) plan.setup = control_setup(layout_of(in), n, ns);
@@ -209,9 +210,10 @@ RunPlan plan_run(const RunInputs& given, const RecordSource& records) {
             static_cast<double>(std::min<arma::uword>(record.points, record.acceleration.n_elem));
         // Two steps of the response need three samples of the record.
         if (points < 3)
-            throw platform::NumericError("The earthquake record file \"" + record.file_name + "\" holds " +
-                                         (points == 1 ? std::string("1 sample") : platform::num2str(points) + " samples") +
-                                         "; a run needs at least 3.");
+            throw platform::NumericError(
+                "The earthquake record file \"" + record.file_name + "\" holds " +
+                (points == 1 ? std::string("1 sample") : platform::num2str(points) + " samples") +
+                "; a run needs at least 3.");
         plan.motion = ground(record.acceleration, points, record_time_step);
         in.numsteps = capped_steps(in.numsteps, points);
         plan.t_rec = std::move(record.time);

@@ -163,22 +163,21 @@ void zelk_gui05disp(ZelkSession& s) {
     }
     for (Handle h : {z.h_maxF, z.h_maxF_txt, z.h_maxF_unit, z.h_singl, z.h_singl_txt}) show(g, h, true);
 
-    if (equals(z.singl, 1) || equals(z.singl, 0)) {
-        const bool on = equals(z.singl, 1);
-        caption_with_count(g, z.h_singl_txt, singl_caption, "single (global) control forces", on);
-        for (Handle h : {z.h_numsingle, z.h_Esingle_txt, z.h_wsingle_txt}) show(g, h, on);
-        items("Esingle", on);
-        items("wsingle", on);
-    }
-
+    // A force system switched on shows the box of its count and its rows of nodes and weights.
+    const auto force_system = [&](const arma::mat& switched, Handle caption, Position at, const std::string& text,
+                                  std::initializer_list<Handle> with_count, const char* nodes, const char* weights) {
+        if (!equals(switched, 1) && !equals(switched, 0)) return;
+        const bool on = equals(switched, 1);
+        caption_with_count(g, caption, at, text, on);
+        for (Handle h : with_count) show(g, h, on);
+        items(nodes, on);
+        items(weights, on);
+    };
+    force_system(z.singl, z.h_singl_txt, singl_caption, "single (global) control forces",
+                 {z.h_numsingle, z.h_Esingle_txt, z.h_wsingle_txt}, "Esingle", "wsingle");
     for (Handle h : {z.h_equ, z.h_equ_txt}) show(g, h, true);
-    if (equals(z.equ, 1) || equals(z.equ, 0)) {
-        const bool on = equals(z.equ, 1);
-        caption_with_count(g, z.h_equ_txt, equ_caption, "self equilibrating force pairs", on);
-        for (Handle h : {z.h_selfeq, z.h_Eselfeq_txt, z.h_weq_txt}) show(g, h, on);
-        items("Eselfeq", on);
-        items("weq", on);
-    }
+    force_system(z.equ, z.h_equ_txt, equ_caption, "self equilibrating force pairs",
+                 {z.h_selfeq, z.h_Eselfeq_txt, z.h_weq_txt}, "Eselfeq", "weq");
 
     for (Handle h : {z.h_defweight0, z.h_defweight0_txt, z.h_defweight1, z.h_defweight1_txt}) show(g, h, true);
     if (equals(z.defweight, 0)) {
@@ -202,7 +201,8 @@ void zelk_gui05disp(ZelkSession& s) {
             if (eigen || equals(z.typ1, 0)) {
                 show(g, z.h_wscale_txt, true);
                 set_string(g, z.h_wscale_txt, "nodal velocity weight factor");
-                place(g, z.h_wscale_txt, {scale_caption[0], scale_caption[1], nodal_scale_caption_width, scale_caption[3]});
+                const auto [x, y, width, height] = scale_caption;
+                place(g, z.h_wscale_txt, {x, y, nodal_scale_caption_width, height});
                 show(g, z.h_wscale, true);
                 set_string(g, z.h_wscale, shown(scalar_of(eigen ? z.scale_v : z.scale_vel)));
                 if (!eigen) show(g, z.h_large_txt, true);

@@ -14,7 +14,9 @@ namespace {
 
 Control index_text(Position p) { return hidden(windows::index_text("", p)); }
 
-std::string arrow(const WindowRules& rules, std::string_view name, int step) { return arrow_callback(rules, name, step); }
+std::string arrow(const WindowRules& rules, std::string_view name, int step) {
+    return arrow_callback(rules, name, step);
+}
 
 std::vector<Control> system_properties_controls(Zelk& z, const WindowRules& rules) {
     Control m_next = arrow_row(">", {320.5, 280, 12, 14.25}, arrow(rules, "m", 1));
