@@ -30,10 +30,31 @@ constexpr double width_before_count = 254;
 constexpr Position scale_caption{80, 107, 132, 13.5};
 constexpr double nodal_scale_caption_width = 169;
 
+// The controls of one row of items at height y, in the order they are stacked: its caption,
+// its box (two half boxes for a pair of nodes), the index label and the "<" and ">" buttons,
+// each kept in the handle its row names.
+std::vector<Control> indexed_controls(Zelk& z, const WindowRules& rules, const char* name, const std::string& caption,
+                                      double& caption_handle, double y) {
+    const Row& row = row_of(rules, name);
+    const Indexed& shown_at = *row.indexed;
+    std::vector<Control> controls = {kept(option_text(caption, {80, y, 132, 13.5}), caption_handle)};
+    if (shown_at.second_box) {
+        controls.push_back(kept(value_edit({259, y, 36, 15}), z.*row.box));
+        controls.push_back(kept(value_edit({295, y, 36, 15}), z.*shown_at.second_box));
+    } else {
+        controls.push_back(kept(value_edit({259, y, 72, 15}), z.*row.box));
+    }
+    controls.push_back(kept(index_text(std::string(shown_at.letter) + "1", {222, y, 27, 14.25}), z.*shown_at.label));
+    controls.push_back(
+        kept(arrow_row("<", {247.5, y, 12, 14.25}, arrow_callback(rules, name, -1)), z.*shown_at.previous));
+    controls.push_back(kept(arrow_row(">", {331, y, 12, 14.25}, arrow_callback(rules, name, 1)), z.*shown_at.next));
+    return controls;
+}
+
 // Every control after the control system's check box is one of its options: switching the
 // control system off hides them all.
 std::vector<Control> control_controls(Zelk& z, const WindowRules& rules) {
-    return {
+    std::vector<Control> controls = {
         outer_frame({20, 85, 380, 360}),
         ui::frame({20, 20, 380, 45}),
         grey_button_row("BACK", {160, 30, 100, 25}, "zelk_gui05(1)"),
@@ -61,41 +82,20 @@ std::vector<Control> control_controls(Zelk& z, const WindowRules& rules) {
         kept(valued(radio_row({60, 167, 17.25, 13.5}, "zelk_gui05(10)"), z.defweight), z.h_defweight1),
         kept(option_text("weighting of element deformation, number:", deformation_caption), z.h_defweight1_txt),
         kept(hidden(ui::edit_box(platform::num2str(z.numdefm), {342, 167, 37, 15})), z.h_numdefm),
-        kept(option_text("element numbers", {80, 147, 132, 13.5}), z.h_eldefm_txt),
-        kept(value_edit({259, 147, 72, 15}), z.h_eldefm),
-        kept(index_text("e1", {222, 147, 27, 14.25}), z.h_eldefm_idx),
-        kept(arrow_row("<", {247.5, 147, 12, 14.25}, arrow_callback(rules, "eldefm", -1)), z.h_eldefm_prev),
-        kept(arrow_row(">", {331, 147, 12, 14.25}, arrow_callback(rules, "eldefm", 1)), z.h_eldefm_next),
-        kept(option_text("element weight factors", {80, 127, 132, 13.5}), z.h_weight_txt),
-        kept(value_edit({259, 127, 72, 15}), z.h_weight),
-        kept(index_text("w1", {222, 127, 27, 14.25}), z.h_weight_idx),
-        kept(arrow_row("<", {247.5, 127, 12, 14.25}, arrow_callback(rules, "weight", -1)), z.h_weight_prev),
-        kept(arrow_row(">", {331, 127, 12, 14.25}, arrow_callback(rules, "weight", 1)), z.h_weight_next),
+    };
+    const auto add = [&](std::vector<Control> more) { controls.insert(controls.end(), more.begin(), more.end()); };
+    add(indexed_controls(z, rules, "eldefm", "element numbers", z.h_eldefm_txt, 147));
+    add(indexed_controls(z, rules, "weight", "element weight factors", z.h_weight_txt, 127));
+    add({
         kept(option_text("uniform scale factor", scale_caption), z.h_wscale_txt),
         kept(value_edit({259, 107, 72, 15}), z.h_wscale),
         kept(hidden(option_text("large!", {342, 107, 37, 14.25})), z.h_large_txt),
-        kept(option_text("nodal locations", {80, 287, 132, 13.5}), z.h_Esingle_txt),
-        kept(value_edit({259, 287, 72, 15}), z.h_Esingle),
-        kept(index_text("n1", {222, 287, 27, 14.25}), z.h_Esingle_idx),
-        kept(arrow_row("<", {247.5, 287, 12, 14.25}, arrow_callback(rules, "Esingle", -1)), z.h_Esingle_prev),
-        kept(arrow_row(">", {331, 287, 12, 14.25}, arrow_callback(rules, "Esingle", 1)), z.h_Esingle_next),
-        kept(option_text("force weight factors", {80, 267, 132, 13.5}), z.h_wsingle_txt),
-        kept(value_edit({259, 267, 72, 15}), z.h_wsingle),
-        kept(index_text("w1", {222, 267, 27, 14.25}), z.h_wsingle_idx),
-        kept(arrow_row("<", {247.5, 267, 12, 14.25}, arrow_callback(rules, "wsingle", -1)), z.h_wsingle_prev),
-        kept(arrow_row(">", {331, 267, 12, 14.25}, arrow_callback(rules, "wsingle", 1)), z.h_wsingle_next),
-        kept(option_text("nodal locations", {80, 227, 132, 13.5}), z.h_Eselfeq_txt),
-        kept(value_edit({259, 227, 36, 15}), z.h_Eselfeq1),
-        kept(value_edit({295, 227, 36, 15}), z.h_Eselfeq2),
-        kept(index_text("n1", {222, 227, 27, 14.25}), z.h_Eselfeq_idx),
-        kept(arrow_row("<", {247.5, 227, 12, 14.25}, arrow_callback(rules, "Eselfeq", -1)), z.h_Eselfeq_prev),
-        kept(arrow_row(">", {331, 227, 12, 14.25}, arrow_callback(rules, "Eselfeq", 1)), z.h_Eselfeq_next),
-        kept(option_text("force weight factors", {80, 207, 132, 13.5}), z.h_weq_txt),
-        kept(value_edit({259, 207, 72, 15}), z.h_weq),
-        kept(index_text("w1", {222, 207, 27, 14.25}), z.h_weq_idx),
-        kept(arrow_row("<", {247.5, 207, 12, 14.25}, arrow_callback(rules, "weq", -1)), z.h_weq_prev),
-        kept(arrow_row(">", {331, 207, 12, 14.25}, arrow_callback(rules, "weq", 1)), z.h_weq_next),
-    };
+    });
+    add(indexed_controls(z, rules, "Esingle", "nodal locations", z.h_Esingle_txt, 287));
+    add(indexed_controls(z, rules, "wsingle", "force weight factors", z.h_wsingle_txt, 267));
+    add(indexed_controls(z, rules, "Eselfeq", "nodal locations", z.h_Eselfeq_txt, 227));
+    add(indexed_controls(z, rules, "weq", "force weight factors", z.h_weq_txt, 207));
+    return controls;
 }
 
 // The controls created after the control system's check box, newest first.
