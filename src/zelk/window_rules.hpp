@@ -5,6 +5,10 @@
 // settles on the way. The windows store their entries by walking these rows, and a run
 // without windows checks a whole parameter state by walking the same rows, so the two cannot
 // drift apart. No window code is needed to read this: it is plain data over the state.
+//
+// A new box: its row here (with the parameter's rule in the register, zelk/parameters.cpp), the
+// control in its window's table keeping the handle the row names, and a case in the table of
+// entries on which the windows and the run without windows must agree.
 #include "zelk/state.hpp"
 
 #include <optional>
