@@ -1,5 +1,5 @@
 // tarskel_batch: the spectra computation without a display; see batch/tarskel_batch.hpp.
-// A build without the Qt renderer (ZELK_BATCH_PNG undefined) refuses --png.
+// A build without the Qt renderer (ZELK_BATCH_PNG undefined) refuses the picture options.
 #include "batch/tarskel_batch.hpp"
 
 #ifdef ZELK_BATCH_PNG
@@ -18,8 +18,8 @@ namespace {
 
 #ifdef ZELK_BATCH_PNG
 // Draws what the program shows after a computation, off screen: its result window and the
-// five figures the window's buttons open, one PNG each.
-void render_png(const std::string& dir, const tarskel::Tarskel& state) {
+// five figures the window's buttons open, one picture each in every format asked for.
+void render_pictures(const std::vector<batch::PictureFolder>& folders, const tarskel::Tarskel& state) {
     const platform::graphics::OffscreenApplication app("tarskel_batch");
     platform::graphics::Graphics graphics;
     platform::graphics::Renderer renderer(graphics);
@@ -29,18 +29,19 @@ void render_png(const std::string& dir, const tarskel::Tarskel& state) {
     window(session, 0);
     for (int figure = 4; figure <= 8; ++figure) window(session, figure);
     renderer.flush();
-    if (platform::graphics::write_snapshots(renderer, dir, "tarskel").size() != 6)
-        throw std::runtime_error("the figures could not all be written to " + dir);
+    for (const batch::PictureFolder& f : folders)
+        if (platform::graphics::write_snapshots(renderer, f.folder.string(), "tarskel", f.format).size() != 6)
+            throw std::runtime_error("the figures could not all be written to " + f.folder.string());
 }
 
-const batch::TarskelPngRenderer png_renderer = render_png;
+const batch::TarskelPictureRenderer picture_renderer = render_pictures;
 #else
-const batch::TarskelPngRenderer png_renderer = nullptr;
+const batch::TarskelPictureRenderer picture_renderer = nullptr;
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return batch::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                                    png_renderer);
+                                    picture_renderer);
 }
