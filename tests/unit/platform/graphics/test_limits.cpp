@@ -62,7 +62,7 @@ TEST(Limits, CsvExportWritesLegendLabelsWithoutThePaddingOfShorterRows) {
     Graphics g;
     Handle f = g.figure();
     Handle ax = g.gca();
-    g.plot(ax, {{arma::mat{{1}}, arma::mat{{2}}, "-b"}, {arma::mat{{3}}, arma::mat{{4}}, "-r"}});
+    g.plot(ax, {{arma::mat{1.0}, arma::mat{2.0}, "-b"}, {arma::mat{3.0}, arma::mat{4.0}, "-r"}});
     // Rows of a character array: the shorter row is padded to the longer one's length.
     g.legend(ax, {"Damping Ratio = 0   ", " Damping Ratio = 0.05"}, 1);
     EXPECT_EQ(plotted_data_csv(g, f),
