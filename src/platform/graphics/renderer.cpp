@@ -63,31 +63,39 @@ public:
 
     // The asked-for face, one pixel smaller at a time until the longest line fits beside the
     // vertical scroll bar (when the rows need one); the rows then fill the height the box holds
-    // whole, and what is left under the last one stays blank instead of showing a cut row.
+    // whole, and what is left under the last one stays blank instead of showing a cut row. The
+    // row at the top stays at the top.
     void fit_lines(QFont font) {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setUniformItemSizes(true);
         const int inner_width = width() - 2 * frameWidth(), inner_height = height() - 2 * frameWidth();
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        // What a row adds to its text's height, whatever the size.
+        const int row_padding = count() > 0 ? std::max(0, sizeHintForRow(0) - fontMetrics().height()) : 0;
         constexpr int smallest = 8;
         for (int pixels = font.pixelSize(); pixels >= smallest; --pixels) {
             font.setPixelSize(pixels);
-            setFont(font);
-            const int rows = std::max(1, inner_height / row_height());
+            const QFontMetrics metrics(font);
+            const int rows = std::max(1, inner_height / (metrics.height() + row_padding));
             const int room = inner_width - (count() > rows ? bar : 0) - 2 * text_margin();
-            if (longest_line() <= room) break;
+            if (longest_line(metrics) <= room) break;
         }
-        const int row = row_height();
+        if (font != this->font()) {
+            const int top = indexAt(QPoint(1, 1)).row();
+            setFont(font);
+            doItemsLayout();
+            if (top >= 0) scrollToItem(item(top), QAbstractItemView::PositionAtTop);
+        }
+        const int row = count() > 0 ? std::max(1, sizeHintForRow(0)) : fontMetrics().height();
         setViewportMargins(0, 0, 0, std::max(0, inner_height % row));
     }
 
 private:
-    int row_height() const { return count() > 0 ? std::max(1, sizeHintForRow(0)) : fontMetrics().height(); }
     // The space an item's text keeps from the left and right of its row.
     int text_margin() const { return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1; }
-    int longest_line() const {
+    int longest_line(const QFontMetrics& metrics) const {
         int longest = 0;
-        for (int i = 0; i < count(); ++i) longest = std::max(longest, fontMetrics().horizontalAdvance(item(i)->text()));
+        for (int i = 0; i < count(); ++i) longest = std::max(longest, metrics.horizontalAdvance(item(i)->text()));
         return longest;
     }
 };
