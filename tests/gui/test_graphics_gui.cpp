@@ -687,6 +687,12 @@ TEST_F(Program, FiguresSavedAsPdfOrSvgAreVectorArtWhoseTextsAreTextAtTheZoomShow
     EXPECT_EQ(QString::fromUtf8(file.readAll()), svg);
     EXPECT_DOUBLE_EQ(plot->xAxis->range().upper, 1.45);
     EXPECT_EQ(vector_figure(*window, "bmp"), QByteArray());
+    for (const char* format : {"pdf", "svg"}) {
+        const auto written = write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "graphics_vector", format);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_TRUE(written.front().ends_with(std::string("_1_Figure_1.") + format)) << written.front();
+    }
+    EXPECT_THROW(write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "graphics_vector", "bmp"), platform::Error);
 }
 
 // Counts show events of a window and records whether its plots were drawn at their final size
@@ -735,10 +741,15 @@ TEST_F(Program, FiguresMadeWhileTheProgramIsBusyAppearDrawn) {
 TEST_F(Program, ListBoxesShowEveryColumnAndWholeRowsInTheirBox) {
     // A record list as the loading window shows it: a heading and records, columns padded to
     // one width, in a box 309 by 62 points.
-    std::vector<std::string> rows{"No  Record                            Acc(g)  Vel(m/s) Disp(m)  Points"};
+    const std::string longest = "Northridge, Arleta and Nordhoff Fire Station, Jan.17,1994, 90degr.";
+    auto line = [&](std::string number, std::string description, std::string rest) {
+        number.resize(4, ' ');
+        description.resize(longest.size() + 1, ' ');
+        return number + description + rest;
+    };
+    std::vector<std::string> rows{line("Num", "Description", "Acc(cm/s2) Vel(cm/s) Disp(cm) Points")};
     for (int i = 1; i <= 21; ++i)
-        rows.push_back(std::string(i < 10 ? " " : "") + std::to_string(i) +
-                       "  Imperial Valley 1940 El Centro NS    0.348   0.334    0.109    2688  ");
+        rows.push_back(line(std::to_string(i), i % 2 ? longest : "Kobe NS Component", "-1148.1    -113.23   -19.783  4000  "));
     Handle fig = g.figure({{"Position", row({232, 69, 560, 627})}});
     Handle list = g.uicontrol(fig, {{"Style", text("listbox")}, {"String", texts(rows)}, {"Units", text("points")},
                                     {"Position", row({70, 319, 309, 62})}, {"FontName", text("Fixedsys")},
@@ -749,7 +760,8 @@ TEST_F(Program, ListBoxesShowEveryColumnAndWholeRowsInTheirBox) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->geometry().size(), QSize(412, 83)) << "the box stays where it is placed";
     EXPECT_EQ(box->font().family(), "DejaVu Sans Mono");
-    EXPECT_GE(box->font().pixelSize(), 9) << "still readable";
+    EXPECT_GE(box->font().pixelSize(), 10) << "still readable";
+    EXPECT_GE(box->font().stretch(), 50) << "still readable";
     EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
     EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to sideways";
     for (int i = 0; i < box->count(); ++i) {

@@ -59,41 +59,43 @@ std::vector<int> selected_rows(const arma::mat& value) {
 // horizontal scroll bar and a whole number of rows, in its box as placed.
 class ListBox : public QListWidget {
 public:
-    using QListWidget::QListWidget;
-
-    // The asked-for face, one pixel smaller at a time until the longest line fits beside the
-    // vertical scroll bar (when the rows need one); the rows then fill the height the box holds
-    // whole, and what is left under the last one stays blank instead of showing a cut row. The
-    // row at the top stays at the top.
-    void fit_lines(QFont font) {
+    explicit ListBox(QWidget* parent) : QListWidget(parent) {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setUniformItemSizes(true);
+    }
+
+    // The asked-for face, one pixel smaller at a time down to a size still easily read, then
+    // condensed, until the longest line fits beside the vertical scroll bar (when the rows need
+    // one): a fixed-pitch face keeps its columns in line. The rows then fill the height the box
+    // holds whole, and what is left under the last one stays blank instead of showing a cut
+    // row. The row at the top stays at the top.
+    void fit_lines(QFont font) {
+        doItemsLayout();
+        const int top = indexAt(QPoint(1, 1)).row();
         const int inner_width = width() - 2 * frameWidth(), inner_height = height() - 2 * frameWidth();
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         // What a row adds to its text's height, whatever the size.
         const int row_padding = count() > 0 ? std::max(0, sizeHintForRow(0) - fontMetrics().height()) : 0;
-        constexpr int smallest = 8;
-        for (int pixels = font.pixelSize(); pixels >= smallest; --pixels) {
-            font.setPixelSize(pixels);
-            const QFontMetrics metrics(font);
-            const int rows = std::max(1, inner_height / (metrics.height() + row_padding));
-            const int room = inner_width - (count() > rows ? bar : 0) - 2 * text_margin();
-            if (longest_line(metrics) <= room) break;
-        }
-        if (font != this->font()) {
-            const int top = indexAt(QPoint(1, 1)).row();
-            setFont(font);
-            doItemsLayout();
-            if (top >= 0) scrollToItem(item(top), QAbstractItemView::PositionAtTop);
-        }
+        auto room = [&](const QFont& f) {
+            const int rows = std::max(1, inner_height / (QFontMetrics(f).height() + row_padding));
+            return inner_width - (count() > rows ? bar : 0) - 2 * text_margin();
+        };
+        constexpr int readable = 10;
+        for (int pixels = font.pixelSize(); pixels > readable && longest_line(font) > room(font); --pixels)
+            font.setPixelSize(pixels - 1);
+        for (int stretch = 99; stretch >= 50 && longest_line(font) > room(font); --stretch) font.setStretch(stretch);
+        if (font != this->font()) setFont(font);
         const int row = count() > 0 ? std::max(1, sizeHintForRow(0)) : fontMetrics().height();
         setViewportMargins(0, 0, 0, std::max(0, inner_height % row));
+        doItemsLayout();
+        if (top >= 0 && indexAt(QPoint(1, 1)).row() != top) scrollToItem(item(top), QAbstractItemView::PositionAtTop);
     }
 
 private:
     // The space an item's text keeps from the left and right of its row.
     int text_margin() const { return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1; }
-    int longest_line(const QFontMetrics& metrics) const {
+    int longest_line(const QFont& font) const {
+        const QFontMetrics metrics(font);
         int longest = 0;
         for (int i = 0; i < count(); ++i) longest = std::max(longest, metrics.horizontalAdvance(item(i)->text()));
         return longest;
