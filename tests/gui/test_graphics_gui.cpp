@@ -782,8 +782,10 @@ TEST_F(Program, ListBoxesShowEveryColumnAndWholeRowsInTheirBox) {
 TEST_F(Program, ListBoxesKeepTheirScrollPositionWhileTheUserClicks) {
     add_entry("pick");
     Handle fig = g.figure({{"Position", row({100, 100, 400, 300})}});
+    // Enough rows below row 13 to fill a box that starts there: a list shows whole rows and
+    // does not scroll past its last one.
     std::vector<std::string> rows{"Record list heading"};
-    for (int i = 1; i <= 20; ++i) rows.push_back("record " + std::to_string(i));
+    for (int i = 1; i <= 30; ++i) rows.push_back("record " + std::to_string(i));
     // A several-records list as the spectra program shows it, and a one-record list that
     // opens scrolled to its selection.
     Handle multi = g.uicontrol(fig, {{"Style", text("listbox")}, {"String", texts(rows)},

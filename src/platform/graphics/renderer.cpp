@@ -61,7 +61,6 @@ class ListBox : public QListWidget {
 public:
     explicit ListBox(QWidget* parent) : QListWidget(parent) {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setUniformItemSizes(true);
     }
 
     // The asked-for face, one pixel smaller at a time down to a size still easily read, then
@@ -415,6 +414,7 @@ void Renderer::apply_control(Handle h, std::string_view property) {
             list->clear();
             list->addItems(items);
         }
+        place_control(h);  // the face and the rows fit the box before the list scrolls in it
         bool multiple = g.get_number(h, "Max") - g.get_number(h, "Min") > 1;
         list->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
         // The selection is set only where it differs, and the view scrolls only when the
