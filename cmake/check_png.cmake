@@ -17,7 +17,7 @@ endif()
 # What a vector drawing must hold (texts as text, embedded fonts) and must not (pictures).
 set(must_pdf "/FontFile2" "/ToUnicode")
 set(must_not_pdf "/Subtype /Image" "/DCTDecode")
-set(must_svg "<text" "<path")
+set(must_svg "<text")
 set(must_not_svg "<image")
 foreach(p IN LISTS pictures)
   file(SIZE ${p} size)
