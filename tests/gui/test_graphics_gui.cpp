@@ -704,7 +704,9 @@ struct ShowWatch : QObject {
         if (event->type() == QEvent::Show) {
             ++shown;
             for (QCustomPlot* p : watched->findChildren<QCustomPlot*>())
-                plots_ready = plots_ready && !p->testAttribute(Qt::WA_PendingResizeEvent) && p->viewport() == p->rect();
+                plots_ready = plots_ready && !p->testAttribute(Qt::WA_PendingResizeEvent) &&
+                              p->size() == QSize(400, 300) && p->size() == p->parentWidget()->size() &&
+                              p->viewport() == p->rect();
         }
         return false;
     }

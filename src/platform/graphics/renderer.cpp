@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -239,17 +240,20 @@ void Renderer::show_held_windows() {
     if (held_windows_.empty()) return;
     std::vector<Handle> held;
     held.swap(held_windows_);
-    flush();
-    // Everything that takes time happens before the first window appears; showing is then
-    // only mapping windows whose contents are ready to paint.
+    // Everything that takes time happens before the first window appears: the windows lay out
+    // their canvases, the plots are drawn at the canvases' sizes, and showing is then only
+    // mapping windows whose contents are ready to paint.
     std::vector<FigureWindow*> ready;
     for (Handle h : held) {
         FigureWindow* w = figure_window(h);
         if (!w || !graphics_.ishandle(h) || !graphics_.is_on(h, "Visible")) continue;
         w->ensurePolished();
-        settle_geometry(*w);
+        if (QLayout* layout = w->layout()) layout->activate();
+        place_children(h);
         ready.push_back(w);
     }
+    flush();
+    for (FigureWindow* w : ready) settle_geometry(*w);
     for (FigureWindow* w : ready) {
         w->show();
         w->raise();
