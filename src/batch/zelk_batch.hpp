@@ -3,6 +3,7 @@
 // name=value pairs; the run; its console lines and figures as JSON (and CSV on request).
 #include "batch/toolkit.hpp"
 #include "engine/figures.hpp"
+#include "engine/run_inputs.hpp"
 #include "zelk/state.hpp"
 
 #include <functional>
@@ -31,6 +32,13 @@ zelk::Zelk batch_parameters(const Arguments& arguments);
 
 // Renders figure descriptions to PNG files in a folder (provided by the drawing layer).
 using PngRenderer = std::function<void(const std::string& dir, const std::vector<engine::FigureDescription>&)>;
+
+// The two halves of a run, for callers that keep their own console capture: the parameters
+// with the windows' checks and the memory check (platform::Error: bad arguments), then the run
+// with its CSV and PNG outputs (any exception: a failed run).
+engine::RunInputs checked_inputs(const Arguments& arguments);
+std::vector<engine::FigureDescription> run_figures(const Arguments& arguments, const engine::RunInputs& inputs,
+                                                   const PngRenderer& png = nullptr);
 
 struct Outcome {
     int status = 0;                  // 0 success, 1 failed run, 2 bad arguments
