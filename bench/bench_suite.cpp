@@ -1,7 +1,8 @@
 // Spectra of record suites: one record of 8,000 samples at 0.005 s over 100 periods and one
 // damping ratio, by the library and by a plain array-language-style reference of the same
 // mathematics; the intensity measures and the RotD of a pair; and the whole program on a
-// generated suite of 2,000 such records (files written once into the temporary folder).
+// generated suite of 2,000 such records, as AT2 text files and as MAT-files.
+#include "platform/core/matfile.hpp"
 #include "spectrum/suite.hpp"
 
 #include <benchmark/benchmark.h>
@@ -115,22 +116,34 @@ void PairRotD(benchmark::State& state) {
 }
 BENCHMARK(PairRotD)->Unit(benchmark::kMillisecond);
 
-// The suite of the whole-program case: AT2 files (in g, five values a line), written once.
-std::filesystem::path generated_suite() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zelk_bench_suite_2000";
+enum class Format { at2, mat };
+
+// The suite of the whole-program cases, written once into the temporary folder: AT2 text files
+// (in g, five values a line, eight significant digits) or level-5 MAT-files (time and
+// acceleration in m/s², one variable named after the file).
+std::filesystem::path generated_suite(Format format) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (format == Format::at2 ? "zelk_bench_suite_2000" : "zelk_bench_suite_2000_mat");
     const std::filesystem::path done = dir / ".complete";
     if (std::filesystem::exists(done)) return dir;
     std::filesystem::create_directories(dir);
     for (int i = 0; i < kSuiteRecords; ++i) {
-        const arma::vec a = synthetic_record(100 + i) / suite::standard_gravity;
+        const arma::vec a = synthetic_record(100 + i);
         char name[32];
-        std::snprintf(name, sizeof name, "rec%04d.AT2", i);
-        std::ofstream out(dir / name);
+        std::snprintf(name, sizeof name, "rec%04d", i);
+        if (format == Format::mat) {
+            arma::mat samples(kSamples, 2);
+            samples.col(0) = arma::regspace(0, double(kSamples) - 1) * kStep;
+            samples.col(1) = a;
+            platform::matfile::save(dir / (std::string(name) + ".mat"), {{name, platform::Value(samples)}});
+            continue;
+        }
+        std::ofstream out(dir / (std::string(name) + ".AT2"));
         out << "GENERATED RECORD\nSYNTHETIC " << i << "\nACCELERATION TIME SERIES IN UNITS OF G\nNPTS=  " << kSamples
             << ", DT=   .0050 SEC\n";
         char value[32];
         for (arma::uword k = 0; k < kSamples; ++k) {
-            std::snprintf(value, sizeof value, "%15.7E", a(k));
+            std::snprintf(value, sizeof value, "%15.7E", a(k) / suite::standard_gravity);
             out << value << ((k % 5 == 4 || k + 1 == kSamples) ? "\n" : "");
         }
     }
@@ -140,14 +153,15 @@ std::filesystem::path generated_suite() {
 
 // The program on the whole suite, JSON to /dev/null: reading, spectra, intensity measures,
 // statistics and output, on every core.
-void WholeProgramOnTwoThousandRecords(benchmark::State& state) {
-    const std::filesystem::path dir = generated_suite();
+void WholeProgramOnTwoThousandRecords(benchmark::State& state, Format format) {
+    const std::filesystem::path dir = generated_suite(format);
     const std::string command = std::string(TARSKEL_BATCH) + " suite=" + dir.string() + " > /dev/null";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("tarskel_batch failed on the suite");
     state.counters["records"] = benchmark::Counter(kSuiteRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(WholeProgramOnTwoThousandRecords)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(WholeProgramOnTwoThousandRecords, AT2, Format::at2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(WholeProgramOnTwoThousandRecords, MAT, Format::mat)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

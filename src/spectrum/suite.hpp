@@ -70,16 +70,18 @@ struct ResponseSpectra {
 // Arguments: `acceleration` (n samples, m/s², n >= 1, sample k at time k*dt), dt > 0 s,
 // `periods` (P > 0 values, s), `damping` (D values in [0, 1)).
 // Method: linear_step for every period, the P oscillators advanced together one sample at a
-// time (vectorised across periods); peaks over the samples of the record and of
-// tail_steps(max T, zeta, dt) steps of free vibration after it, for each damping ratio zeta.
+// time (vectorised across periods, each group of periods kept in registers over the record);
+// peaks over the samples of the record and of at least tail_steps(T, zeta, dt) steps of free
+// vibration after it, for each period T and damping ratio zeta.
 // Cost: D*P*(n + tail) oscillator steps; memory O(P). Throws SuiteError for an empty record,
 // dt <= 0, no or non-positive periods, a damping ratio outside [0, 1).
 ResponseSpectra response_spectra(const arma::vec& acceleration, double dt, const arma::rowvec& periods,
                                  const arma::vec& damping);
 
 // The relative displacement history of the oscillators that response_spectra steps: column k
-// holds u at time k*dt for every period (P x (n + tail_steps + 1) values, m). Same arguments,
-// one damping ratio, same failures; memory P*(n + tail) doubles.
+// holds u at time k*dt for every period (P x (n + tail_steps(max T, zeta, dt) + 1) values, m);
+// a period's row is zero after the free vibration that its peaks need. Same arguments, one
+// damping ratio, same failures; memory P*(n + tail) doubles.
 arma::mat displacement_histories(const arma::vec& acceleration, double dt, const arma::rowvec& periods, double zeta);
 
 // Orientation-independent pseudo-spectral accelerations of two horizontal components.

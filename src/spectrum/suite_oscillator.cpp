@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -13,71 +14,100 @@ namespace {
 
 constexpr int kRotations = 180;  // 0, 1, ..., 179 degrees
 
-// The step coefficients of every period, one array per coefficient so that the step runs over
-// contiguous memory and vectorises.
-struct StepSet {
-    std::vector<double> phi11, phi12, phi21, phi22, now1, now2, next1, next2;
-    StepSet(const arma::rowvec& periods, double zeta, double dt) {
-        for (double T : periods) {
-            const LinearStep s = linear_step(2.0 * std::numbers::pi / T, zeta, dt);
-            phi11.push_back(s.phi11);
-            phi12.push_back(s.phi12);
-            phi21.push_back(s.phi21);
-            phi22.push_back(s.phi22);
-            now1.push_back(s.now1);
-            now2.push_back(s.now2);
-            next1.push_back(s.next1);
-            next2.push_back(s.next2);
-        }
+// Oscillators are stepped in groups of kLanes periods whose state stays in registers over the
+// whole record: the group's coefficients lie one array per coefficient, so that the step over
+// the group vectorises; a last group is filled up with oscillators that stay at rest.
+constexpr std::size_t kLanes = 8;
+
+struct alignas(64) Group {
+    double phi11[kLanes] = {}, phi12[kLanes] = {}, phi21[kLanes] = {}, phi22[kLanes] = {};
+    double now1[kLanes] = {}, now2[kLanes] = {}, next1[kLanes] = {}, next2[kLanes] = {};
+    std::size_t tail = 0;  // free-vibration steps after the record, for the group's longest period
+};
+
+std::vector<Group> groups_of(const arma::rowvec& periods, double zeta, double dt) {
+    std::vector<Group> groups((periods.n_elem + kLanes - 1) / kLanes);
+    for (arma::uword j = 0; j < periods.n_elem; ++j) {
+        Group& g = groups[j / kLanes];
+        const std::size_t i = j % kLanes;
+        const LinearStep s = linear_step(2.0 * std::numbers::pi / periods(j), zeta, dt);
+        g.phi11[i] = s.phi11;
+        g.phi12[i] = s.phi12;
+        g.phi21[i] = s.phi21;
+        g.phi22[i] = s.phi22;
+        g.now1[i] = s.now1;
+        g.now2[i] = s.now2;
+        g.next1[i] = s.next1;
+        g.next2[i] = s.next2;
+        g.tail = std::max(g.tail, tail_steps(periods(j), zeta, dt));
     }
-    std::size_t size() const { return phi11.size(); }
+    return groups;
+}
+
+// Peaks of |u| and |u'| of a group.
+struct GroupPeaks {
+    double u[kLanes], v[kLanes];
 };
 
-// State and peaks of the oscillators of every period.
-struct OscillatorState {
-    std::vector<double> u, v, peak_u, peak_v;
-    explicit OscillatorState(std::size_t count) : u(count), v(count), peak_u(count), peak_v(count) {}
-};
+// Four doubles as one value: one AVX2 register, or two SSE2 registers in the baseline build.
+typedef double Quad __attribute__((vector_size(32)));
+typedef long long QuadBits __attribute__((vector_size(32)));
+constexpr std::size_t kQuads = kLanes / 4;
 
-// The hot loop: all oscillators advanced together through the samples of the record and then
-// `tail` steps with the ground at rest, starting from rest; the peaks include the initial state.
-// When `history` is given, the displacements after each step are stored in it, one column of
-// P values per step (column 0 is the initial state). Built for AVX2 and for any x86-64, chosen
-// at load time, without fused multiply-add so that both give the same bits.
+// The helpers below are always inlined into the kernel below, so no 32-byte value ever passes
+// a call boundary and the note about the calling convention does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline Quad load(const double* p) {
+    Quad q;
+    std::memcpy(&q, p, sizeof q);
+    return q;
+}
+
+[[gnu::always_inline]] inline Quad magnitude(Quad x) {
+    const QuadBits no_sign = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    return reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(x) & no_sign);
+}
+
+// The hot loop: the oscillators of one group advanced together through the samples of the
+// record and then the group's tail with the ground at rest, starting from rest; the peaks
+// include the initial state. The group's state is held in vector registers for the whole
+// history. When `history` is given, the displacements after step k are stored at
+// history[(k + 1)*stride + lane]. Built for AVX2 and for any x86-64, chosen at load time,
+// without fused multiply-add so that both give the same bits.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void march(const StepSet& set, const double* acceleration, std::size_t samples, std::size_t tail,
-           OscillatorState& state, double* history) {
-    const std::size_t P = set.size();
-    const double* __restrict p11 = set.phi11.data();
-    const double* __restrict p12 = set.phi12.data();
-    const double* __restrict p21 = set.phi21.data();
-    const double* __restrict p22 = set.phi22.data();
-    const double* __restrict n1 = set.now1.data();
-    const double* __restrict n2 = set.now2.data();
-    const double* __restrict x1 = set.next1.data();
-    const double* __restrict x2 = set.next2.data();
-    double* __restrict u = state.u.data();
-    double* __restrict v = state.v.data();
-    double* __restrict pu = state.peak_u.data();
-    double* __restrict pv = state.peak_v.data();
-    const std::size_t steps = samples + tail;
+GroupPeaks march(const Group& g, const double* acceleration, std::size_t samples, double* history, std::size_t stride) {
+    Quad p11[kQuads], p12[kQuads], p21[kQuads], p22[kQuads], n1[kQuads], n2[kQuads], x1[kQuads], x2[kQuads];
+    Quad u[kQuads] = {}, v[kQuads] = {}, pu[kQuads] = {}, pv[kQuads] = {};
+    for (std::size_t q = 0; q < kQuads; ++q) {
+        p11[q] = load(g.phi11 + 4 * q), p12[q] = load(g.phi12 + 4 * q), p21[q] = load(g.phi21 + 4 * q);
+        p22[q] = load(g.phi22 + 4 * q), n1[q] = load(g.now1 + 4 * q), n2[q] = load(g.now2 + 4 * q);
+        x1[q] = load(g.next1 + 4 * q), x2[q] = load(g.next2 + 4 * q);
+    }
+    const std::size_t steps = samples + g.tail;
     for (std::size_t k = 0; k < steps; ++k) {
         // Sample k to sample k+1; past the record the ground is at rest.
         const double a_now = k < samples ? acceleration[k] : 0.0;
         const double a_next = k + 1 < samples ? acceleration[k + 1] : 0.0;
-        for (std::size_t j = 0; j < P; ++j) {
-            const double un = p11[j] * u[j] + p12[j] * v[j] + (n1[j] * a_now + x1[j] * a_next);
-            const double vn = p21[j] * u[j] + p22[j] * v[j] + (n2[j] * a_now + x2[j] * a_next);
-            u[j] = un;
-            v[j] = vn;
-            pu[j] = std::max(pu[j], std::fabs(un));
-            pv[j] = std::max(pv[j], std::fabs(vn));
+        for (std::size_t q = 0; q < kQuads; ++q) {
+            const Quad un = p11[q] * u[q] + p12[q] * v[q] + (n1[q] * a_now + x1[q] * a_next);
+            const Quad vn = p21[q] * u[q] + p22[q] * v[q] + (n2[q] * a_now + x2[q] * a_next);
+            u[q] = un;
+            v[q] = vn;
+            const Quad au = magnitude(un), av = magnitude(vn);
+            pu[q] = pu[q] > au ? pu[q] : au;
+            pv[q] = pv[q] > av ? pv[q] : av;
         }
-        if (history) std::copy(u, u + P, history + (k + 1) * P);
+        if (history) std::memcpy(history + (k + 1) * stride, u, sizeof u);
     }
+    GroupPeaks peaks;
+    std::memcpy(peaks.u, pu, sizeof pu);
+    std::memcpy(peaks.v, pv, sizeof pv);
+    return peaks;
 }
+#pragma GCC diagnostic pop
 
 void check_arguments(arma::uword samples, double dt, const arma::rowvec& periods, const arma::vec& damping) {
     if (samples == 0) throw SuiteError("the record holds no samples");
@@ -159,13 +189,13 @@ ResponseSpectra response_spectra(const arma::vec& acceleration, double dt, const
     r.SD.set_size(damping.n_elem, periods.n_elem);
     r.SV.set_size(damping.n_elem, periods.n_elem);
     for (arma::uword d = 0; d < damping.n_elem; ++d) {
-        const StepSet set(periods, damping(d), dt);
-        OscillatorState state(periods.n_elem);
-        // Each damping ratio has its own tail, so its spectra do not depend on the other ratios.
-        march(set, acceleration.memptr(), acceleration.n_elem, tail_steps(periods.max(), damping(d), dt), state, nullptr);
-        for (arma::uword j = 0; j < periods.n_elem; ++j) {
-            r.SD(d, j) = state.peak_u[j];
-            r.SV(d, j) = state.peak_v[j];
+        const std::vector<Group> groups = groups_of(periods, damping(d), dt);
+        for (std::size_t b = 0; b < groups.size(); ++b) {
+            const GroupPeaks peaks = march(groups[b], acceleration.memptr(), acceleration.n_elem, nullptr, 0);
+            for (std::size_t i = 0; i < kLanes && b * kLanes + i < periods.n_elem; ++i) {
+                r.SD(d, b * kLanes + i) = peaks.u[i];
+                r.SV(d, b * kLanes + i) = peaks.v[i];
+            }
         }
     }
     const arma::rowvec omega = 2.0 * std::numbers::pi / periods;
@@ -176,11 +206,14 @@ ResponseSpectra response_spectra(const arma::vec& acceleration, double dt, const
 
 arma::mat displacement_histories(const arma::vec& acceleration, double dt, const arma::rowvec& periods, double zeta) {
     check_arguments(acceleration.n_elem, dt, periods, arma::vec{zeta});
+    // Laid out with a whole number of groups a column; the rows past the periods are cut off.
+    const std::vector<Group> groups = groups_of(periods, zeta, dt);
+    const std::size_t rows = groups.size() * kLanes;
     const std::size_t tail = tail_steps(periods.max(), zeta, dt);
-    arma::mat history(periods.n_elem, acceleration.n_elem + tail + 1, arma::fill::zeros);
-    const StepSet set(periods, zeta, dt);
-    OscillatorState state(periods.n_elem);
-    march(set, acceleration.memptr(), acceleration.n_elem, tail, state, history.memptr());
+    arma::mat history(rows, acceleration.n_elem + tail + 1, arma::fill::zeros);
+    for (std::size_t b = 0; b < groups.size(); ++b)
+        march(groups[b], acceleration.memptr(), acceleration.n_elem, history.memptr() + b * kLanes, rows);
+    if (rows > periods.n_elem) history.shed_rows(periods.n_elem, rows - 1);
     return history;
 }
 
