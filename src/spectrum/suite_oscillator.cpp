@@ -54,10 +54,6 @@ typedef double Quad __attribute__((vector_size(32)));
 typedef long long QuadBits __attribute__((vector_size(32)));
 constexpr std::size_t kQuads = kLanes / 4;
 
-// The helpers below are always inlined into the kernel below, so no 32-byte value ever passes
-// a call boundary and the note about the calling convention does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 [[gnu::always_inline]] inline Quad load(const double* p) {
     Quad q;
     std::memcpy(&q, p, sizeof q);
@@ -107,7 +103,6 @@ GroupPeaks march(const Group& g, const double* acceleration, std::size_t samples
     std::memcpy(peaks.v, pv, sizeof pv);
     return peaks;
 }
-#pragma GCC diagnostic pop
 
 void check_arguments(arma::uword samples, double dt, const arma::rowvec& periods, const arma::vec& damping) {
     if (samples == 0) throw SuiteError("the record holds no samples");
