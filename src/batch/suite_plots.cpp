@@ -36,8 +36,8 @@ void log_axes(QCustomPlot& plot, const QString& ordinate) {
         axis->setScaleType(QCPAxis::stLogarithmic);
         QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
         axis->setTicker(ticker);
-        axis->setNumberFormat("gb");
-        axis->setNumberPrecision(0);
+        axis->setNumberFormat("g");
+        axis->setNumberPrecision(6);
         axis->grid()->setSubGridVisible(true);
     }
     plot.xAxis->setLabel("Period T (s)");
@@ -69,6 +69,9 @@ void draw_suite(QCustomPlot& plot, const SuitePlot& s, const arma::mat& spectra,
         curve(plot, s.periods, s.target, QPen(QColor(210, 30, 30), 2.2), "target: " + QString::fromStdString(s.target_name));
     plot.rescaleAxes();
     plot.xAxis->setRange(s.periods.min(), s.periods.max());
+    // A little room above and below, so that no curve runs along the frame.
+    const QCPRange y = plot.yAxis->range();
+    plot.yAxis->setRange(y.lower / 1.25, y.upper * 1.25);
 }
 
 // Shades the period range of the matching.
@@ -118,7 +121,7 @@ void draw_suite_plots(const std::filesystem::path& dir, const SuitePlot& s) {
     if (!s.scaled.is_empty()) {
         QCustomPlot plot;
         log_axes(plot, ordinate);
-        draw_suite(plot, s, s.scaled, s.scaled_median, nullptr, "scaled records");
+        draw_suite(plot, s, s.scaled, s.scaled_median, nullptr, s.ordinate == "PSA" ? "scaled records" : "scaled pairs, RotD50");
         match_range(plot, s.match_from, s.match_to);
         title(plot, QString("Scaled suite, matched over %1–%2 s, %3").arg(s.match_from).arg(s.match_to).arg(damping));
         save(plot, dir, "suite_scaled");
