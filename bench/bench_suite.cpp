@@ -1,6 +1,6 @@
 // Spectra of record suites: one record of 8,000 samples at 0.005 s over 100 periods and one
-// damping ratio, by the library and by a plain array-language-style reference of the same
-// mathematics; the intensity measures and the RotD of a pair; and the whole program on a
+// damping ratio, by the library and by two plain array-language-style references of the same
+// mathematics (per-step array expressions across periods; the textbook per-period loop); the intensity measures and the RotD of a pair; and the whole program on a
 // generated suite of 2,000 such records, as AT2 text files and as MAT-files.
 #include "platform/core/matfile.hpp"
 #include "spectrum/suite.hpp"
@@ -50,7 +50,7 @@ arma::vec evaluated(const Expression& e) {
     return arma::vec(e);
 }
 
-// The same spectra written as an array language user writes them: for each period the step
+// The same spectra as an array language user vectorises them: for each period the step
 // coefficients from the matrix exponential of [0 1; -w² -2zw]*dt and two linear solves; then
 // one array expression per operation at each time step, across all periods, each giving a
 // new array; the same free-vibration tail; PSA = w²*SD.
@@ -83,21 +83,51 @@ arma::rowvec array_language_psa(const arma::vec& a, double dt, const arma::rowve
     return arma::rowvec(peak.t() % arma::square(2 * std::numbers::pi / periods));
 }
 
-void RecordSpectraArrayLanguageReference(benchmark::State& state) {
+// The textbook form of the same mathematics as an array language user writes it: for each
+// period, the step matrices from the matrix exponential and two linear solves, then the state
+// [u; u'] advanced one sample at a time by 2x2 matrix products, x = Phi*x + G*[a(k); a(k+1)],
+// each product and sum a new small array; the same tail; PSA = w²*max|u|.
+arma::rowvec textbook_psa(const arma::vec& a, double dt, const arma::rowvec& periods, double zeta) {
+    arma::rowvec psa(periods.n_elem);
+    const arma::vec B{0, -1};
+    const std::size_t tail = suite::tail_steps(periods.max(), zeta, dt);
+    for (arma::uword j = 0; j < periods.n_elem; ++j) {
+        const double w = 2 * std::numbers::pi / periods(j);
+        const arma::mat A{{0, 1}, {-w * w, -2 * zeta * w}};
+        const arma::mat Phi = arma::expmat(A * dt);
+        const arma::vec G0 = arma::solve(A, (Phi - arma::eye(2, 2)) * B);
+        const arma::vec G1 = arma::solve(A, G0 - dt * B);
+        const arma::mat G = arma::join_rows(G0 - G1 / dt, G1 / dt);
+        arma::vec x(2, arma::fill::zeros);
+        double peak = 0;
+        for (std::size_t k = 0; k < a.n_elem + tail; ++k) {
+            const arma::vec ground{k < a.n_elem ? a(k) : 0.0, k + 1 < a.n_elem ? a(k + 1) : 0.0};
+            x = evaluated(evaluated(Phi * x) + evaluated(G * ground));
+            peak = std::max(peak, std::fabs(x(0)));
+        }
+        psa(j) = w * w * peak;
+    }
+    return psa;
+}
+
+// Both references compute the same numbers as the library; a mismatch would make the
+// comparison meaningless.
+template <arma::rowvec (*reference)(const arma::vec&, double, const arma::rowvec&, double)>
+void RecordSpectraReference(benchmark::State& state) {
     const arma::vec a = synthetic_record(1);
     const arma::rowvec T = suite::log_periods();
-    // Both compute the same numbers; a mismatch would make the comparison meaningless.
-    const arma::rowvec reference = array_language_psa(a, kStep, T, 0.05);
+    const arma::rowvec expected = reference(a, kStep, T, 0.05);
     const arma::rowvec psa = suite::response_spectra(a, kStep, T, arma::vec{0.05}).PSA;
-    if (arma::abs(reference - psa).max() > 1e-9 * psa.max()) state.SkipWithError("the two computations disagree");
+    if (arma::abs(expected - psa).max() > 1e-9 * psa.max()) state.SkipWithError("the two computations disagree");
     for (auto _ : state) {
-        arma::rowvec r = array_language_psa(a, kStep, T, 0.05);
+        arma::rowvec r = reference(a, kStep, T, 0.05);
         benchmark::DoNotOptimize(r.memptr());
         benchmark::ClobberMemory();
     }
     state.counters["records"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(RecordSpectraArrayLanguageReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordSpectraReference<array_language_psa>)->Name("RecordSpectraArrayExpressionsAcrossPeriods")->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordSpectraReference<textbook_psa>)->Name("RecordSpectraTextbookPerPeriod")->Unit(benchmark::kMillisecond);
 
 void RecordIntensityMeasures(benchmark::State& state) {
     const arma::vec a = synthetic_record(2);
