@@ -221,6 +221,24 @@ TEST(RotD, PairsWithKnownAnswers) {
     EXPECT_NEAR_TOL(equal.RotD50, single.PSA, {1e-12, 0});
 }
 
+// Rotating the responses is rotating the record: RotD50 and RotD100 agree with the spectra of
+// the 180 rotated records a1*cos(theta) + a2*sin(theta) computed one by one (the median of an
+// even count being the mean of the two middle values).
+TEST(RotD, AgreesWithTheSpectraOfTheRotatedRecords) {
+    const double dt = 0.01;
+    const arma::vec a1 = noise_record(600, dt, 41), a2 = 0.6 * noise_record(600, dt, 42);
+    const arma::rowvec T = log_periods(6, 0.1, 3.0);
+    const RotatedSpectra r = rotd_spectra(a1, a2, dt, T, arma::vec{0.05});
+    arma::mat rotated(180, T.n_elem);
+    for (int theta = 0; theta < 180; ++theta) {
+        const double angle = theta * pi / 180;
+        rotated.row(theta) = response_spectra(a1 * std::cos(angle) + a2 * std::sin(angle), dt, T, arma::vec{0.05}).PSA;
+    }
+    const arma::mat sorted = arma::sort(rotated);
+    EXPECT_NEAR_TOL(r.RotD50, arma::mat(0.5 * (sorted.row(89) + sorted.row(90))), {1e-12, 0});
+    EXPECT_NEAR_TOL(r.RotD100, arma::mat(sorted.row(179)), {1e-12, 0});
+}
+
 // RotD of two different components lies between the components' own spectra as the rotation
 // defines it: RotD100 is at least each component's PSA (angles 0 and 90), RotD50 at most RotD100.
 TEST(RotD, BoundsForDifferentComponents) {
