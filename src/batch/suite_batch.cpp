@@ -42,7 +42,7 @@ constexpr const char* kUsage =
     "spectrum (ag in m/s²), the two-period spectrum (SDS, SD1 in g, TL in s), or a file of period\n"
     "and PSA (m/s²) lines; match=[Ta Tb] scales each record (pair) to the target over [Ta, Tb] s.\n"
     "JSON on standard output (--jsonl: one line per record); --csv DIR writes records.csv,\n"
-    "spectra.csv, rotd.csv (pairs) and suite.csv; --png DIR draws the suite's figures.";
+    "spectra.csv, rotd.csv (pairs) and suite.csv; --png DIR draws the suite's figures (PNG, PDF, SVG).";
 
 const std::vector<std::string>& parameter_names() {
     static const std::vector<std::string> names{"suite", "record_unit", "record_dt", "periods", "damping",
@@ -523,9 +523,10 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
             emit("{\"periods\":" + json_numbers<Json>(r.periods).dump() + ",\"damping\":" + json_numbers<Json>(r.damping).dump() +
                  ",\"records\":[");
         }
-        // The suite's ordinates (one matrix per damping ratio, one row per record or pair read),
-        // gathered in item order.
-        std::vector<arma::mat> ordinates(D, arma::mat(0, P));
+        // The suite's ordinates (per damping ratio, one record or pair read after the other, in
+        // item order), gathered as the columns of a P x n matrix, so that adding a record appends
+        // and never copies what is already there.
+        std::vector<std::vector<double>> gathered(D);
         std::vector<double> scales;
         std::vector<std::string> names;
         bool first_line = true;
@@ -543,11 +544,17 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
                 if (csv) csv->add(item);
                 failed = failed || item.failed;
                 if (item.ordinate.is_empty()) return;
-                for (arma::uword d = 0; d < D; ++d) ordinates[d].insert_rows(ordinates[d].n_rows, item.ordinate.row(d));
+                for (arma::uword d = 0; d < D; ++d)
+                    gathered[d].insert(gathered[d].end(), item.ordinate.begin_row(d), item.ordinate.end_row(d));
                 scales.push_back(item.scale);
                 names.push_back(item.name);
             });
         if (csv) csv->close();
+        std::vector<arma::mat> ordinates;
+        for (arma::uword d = 0; d < D; ++d) {
+            ordinates.push_back(arma::mat(gathered[d].data(), P, gathered[d].size() / P).t());
+            gathered[d] = {};
+        }
 
         // Statistics of the suite as read, and of the suite scaled to the target.
         arma::mat median(D, P), logstd(D, P), scaled_median(D, P), scaled_logstd(D, P);

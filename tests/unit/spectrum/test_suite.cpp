@@ -68,6 +68,41 @@ TEST(LinearStep, FollowsARampExactlyAtAnyStep) {
     }
 }
 
+// The spectra against the textbook computation of the same oscillator, period by period: the
+// step matrices from the general matrix exponential and linear solves, x = Phi*x + G*[a(k); a(k+1)]
+// sample by sample (then the record's return to rest and its free vibration), the peaks of
+// |u| and |u'|. (At T = 0.01 s the step is two whole periods: the oscillator hardly moves and
+// both give rounding noise, hence the absolute floor.)
+TEST(ResponseSpectra, AgreeWithTheTextbookStepOfEveryPeriod) {
+    const double dt = 0.02;
+    const arma::vec a = noise_record(800, dt, 51);
+    const arma::rowvec T{0.01, 0.04, 0.15, 0.7, 2.0, 6.0};
+    for (double zeta : {0.0, 0.05, 0.3}) {
+        SCOPED_TRACE("zeta " + std::to_string(zeta));
+        const ResponseSpectra s = response_spectra(a, dt, T, arma::vec{zeta});
+        for (arma::uword j = 0; j < T.n_elem; ++j) {
+            const double w = 2 * pi / T(j);
+            const arma::mat A{{0, 1}, {-w * w, -2 * zeta * w}};
+            const arma::vec B{0, -1};
+            const arma::mat Phi = arma::expmat(A * dt);
+            const arma::vec G0 = arma::solve(A, (Phi - arma::eye(2, 2)) * B);
+            const arma::vec G1 = arma::solve(A, G0 - dt * B);
+            arma::vec x(2, arma::fill::zeros);
+            double sd = 0, sv = 0;
+            const std::size_t tail = tail_steps(T(j), zeta, dt);
+            for (std::size_t k = 0; k < a.n_elem + tail; ++k) {
+                const double now = k < a.n_elem ? a(k) : 0.0, next = k + 1 < a.n_elem ? a(k + 1) : 0.0;
+                x = Phi * x + G0 * now + G1 * ((next - now) / dt);
+                sd = std::max(sd, std::fabs(x(0)));
+                sv = std::max(sv, std::fabs(x(1)));
+            }
+            EXPECT_NEAR_TOL(s.SD(0, j), sd, {1e-9, 1e-15}) << "T " << T(j);
+            EXPECT_NEAR_TOL(s.SV(0, j), sv, {1e-9, 1e-15}) << "T " << T(j);
+            EXPECT_NEAR_TOL(s.PSA(0, j), w * w * sd, {1e-9, 1e-12}) << "T " << T(j);
+        }
+    }
+}
+
 // A harmonic ground motion a0*sin(Omega*t) drives the oscillator, once the start has died
 // out, at the steady-state amplitude a0/sqrt((omega^2 - Omega^2)^2 + (2*zeta*omega*Omega)^2).
 TEST(ResponseHistory, HarmonicGroundMotionReachesTheSteadyStateAmplitude) {
