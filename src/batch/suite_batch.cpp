@@ -339,7 +339,8 @@ ItemOutcome compute_item(std::size_t index, const Request& r, std::mutex& binary
         if (!error.empty()) {
             j["error"] = error;
             item.errors.push_back(file + ": " + error);
-            item.csv_records += csv_line({platform::csv_field(file), "", "", "", "", "", "", "", "", "", "", platform::csv_field(error)});
+            if (r.csv)
+                item.csv_records += csv_line({platform::csv_field(file), "", "", "", "", "", "", "", "", "", "", platform::csv_field(error)});
             item.lines.push_back(j.dump());
             continue;
         }
@@ -363,6 +364,7 @@ ItemOutcome compute_item(std::size_t index, const Request& r, std::mutex& binary
         }
         if (r.match) j["scale"] = item.failed ? Json(nullptr) : json_number<Json>(item.scale);
         item.lines.push_back(j.dump());
+        if (!r.csv) continue;
         item.csv_records += csv_line({platform::csv_field(file), number(p.dt), std::to_string(p.points), number(m.PGA),
                                       number(m.PGV), number(m.PGD), number(m.Arias), number(m.D5_95), number(m.CAV),
                                       r.pairs ? std::to_string(index + 1) : "", r.match && !item.failed ? number(item.scale) : "", ""});
@@ -372,7 +374,7 @@ ItemOutcome compute_item(std::size_t index, const Request& r, std::mutex& binary
                                               number(p.spectra.SD(d, k)), number(p.spectra.SV(d, k)),
                                               number(p.spectra.PSV(d, k)), number(p.spectra.PSA(d, k))});
     }
-    if (rotd)
+    if (rotd && r.csv)
         for (arma::uword d = 0; d < r.damping.n_elem; ++d)
             for (arma::uword k = 0; k < r.periods.n_elem; ++k)
                 item.csv_rotd += csv_line({std::to_string(index + 1), platform::csv_field(parts[0].file.string()),

@@ -82,9 +82,8 @@ GroupPeaks march(const Group& g, const double* acceleration, std::size_t samples
         p22[q] = load(g.phi22 + 4 * q), n1[q] = load(g.now1 + 4 * q), n2[q] = load(g.now2 + 4 * q);
         x1[q] = load(g.next1 + 4 * q), x2[q] = load(g.next2 + 4 * q);
     }
-    const std::size_t steps = samples + g.tail;
-    for (std::size_t k = 0; k < steps; ++k) {
-        // Sample k to sample k+1; past the record the ground is at rest.
+    // One step from sample k to sample k+1; past the record the ground is at rest.
+    auto step = [&](std::size_t k) __attribute__((always_inline)) {
         const double a_now = k < samples ? acceleration[k] : 0.0;
         const double a_next = k + 1 < samples ? acceleration[k + 1] : 0.0;
         for (std::size_t q = 0; q < kQuads; ++q) {
@@ -96,7 +95,16 @@ GroupPeaks march(const Group& g, const double* acceleration, std::size_t samples
             pu[q] = pu[q] > au ? pu[q] : au;
             pv[q] = pv[q] > av ? pv[q] : av;
         }
-        if (history) std::memcpy(history + (k + 1) * stride, u, sizeof u);
+    };
+    // Two loops, so that the state leaves the registers only when the history asks for it.
+    const std::size_t steps = samples + g.tail;
+    if (history) {
+        for (std::size_t k = 0; k < steps; ++k) {
+            step(k);
+            std::memcpy(history + (k + 1) * stride, u, sizeof u);
+        }
+    } else {
+        for (std::size_t k = 0; k < steps; ++k) step(k);
     }
     GroupPeaks peaks;
     std::memcpy(peaks.u, pu, sizeof pu);
