@@ -10,10 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -187,31 +189,35 @@ Request read_request(const std::vector<std::pair<std::string, std::string>>& ite
             if (r.target == owner && !has(name.c_str()))
                 throw BadArguments("target=" + target + " needs " + names[0] + ", " + names[1] + " and " + names[2] + ".");
         }
-    r.target_rows.set_size(r.damping.n_elem, r.periods.n_elem);
-    try {
-        for (arma::uword d = 0; d < r.damping.n_elem; ++d) {
-            if (r.target == TargetKind::eurocode) {
-                const double ag = one_number("ag", given["ag"], "give the design ground acceleration in m/s²");
-                const std::string ground = given["ground"];
-                if (ground.size() != 1) refuse("ground", ground, "give a ground type from A to E");
-                const double type = one_number("spectrum_type", given["spectrum_type"], "give 1 or 2");
-                r.target_rows.row(d) = suite::eurocode_spectrum(r.periods, ag, ground[0], static_cast<int>(type) == type ? int(type) : 0,
-                                                                 r.damping(d));
-                r.target_name = "ec8 ag=" + given["ag"] + " ground " + ground + " type " + given["spectrum_type"];
-            } else if (r.target == TargetKind::two_period) {
-                r.target_rows.row(d) = suite::two_period_spectrum(r.periods, one_number("SDS", given["SDS"], "give SDS in g"),
-                                                                  one_number("SD1", given["SD1"], "give SD1 in g"),
-                                                                  one_number("TL", given["TL"], "give TL in s"));
-                r.target_name = "two-period SDS=" + given["SDS"] + " SD1=" + given["SD1"] + " TL=" + given["TL"];
-            } else if (r.target == TargetKind::file) {
-                r.target_rows.row(d) = target_from_file(target, r.periods);
-                r.target_name = fs::path(target).filename().string();
-            }
-        }
-    } catch (const suite::SuiteError& e) {
-        throw BadArguments("target=" + platform::excerpt(target) + ": " + e.what() + ".");
+    // The target at one damping ratio; the code spectra are read from their items once here.
+    std::function<arma::rowvec(double zeta)> spectrum;
+    if (r.target == TargetKind::eurocode) {
+        const double ag = one_number("ag", given["ag"], "give the design ground acceleration in m/s²");
+        const std::string ground = given["ground"];
+        if (ground.size() != 1) refuse("ground", ground, "give a ground type from A to E");
+        const double type = one_number("spectrum_type", given["spectrum_type"], "give 1 or 2");
+        const int code_type = type == 1 ? 1 : type == 2 ? 2 : 0;  // 0: refused by the spectrum
+        const char ground_type = static_cast<char>(std::toupper(static_cast<unsigned char>(ground[0])));
+        spectrum = [=, &r](double zeta) { return suite::eurocode_spectrum(r.periods, ag, ground_type, code_type, zeta); };
+        r.target_name = "ec8 ag=" + given["ag"] + " ground " + ground_type + " type " + given["spectrum_type"];
+    } else if (r.target == TargetKind::two_period) {
+        const double SDS = one_number("SDS", given["SDS"], "give SDS in g"), SD1 = one_number("SD1", given["SD1"], "give SD1 in g");
+        const double TL = one_number("TL", given["TL"], "give TL in s");
+        spectrum = [=, &r](double) { return suite::two_period_spectrum(r.periods, SDS, SD1, TL); };
+        r.target_name = "two-period SDS=" + given["SDS"] + " SD1=" + given["SD1"] + " TL=" + given["TL"];
+    } else if (r.target == TargetKind::file) {
+        const arma::rowvec points = target_from_file(target, r.periods);
+        spectrum = [points](double) { return points; };
+        r.target_name = fs::path(target).filename().string();
     }
-    if (r.target == TargetKind::none) r.target_rows.reset();
+    if (spectrum) {
+        r.target_rows.set_size(r.damping.n_elem, r.periods.n_elem);
+        try {
+            for (arma::uword d = 0; d < r.damping.n_elem; ++d) r.target_rows.row(d) = spectrum(r.damping(d));
+        } catch (const suite::SuiteError& e) {
+            throw BadArguments("target=" + platform::excerpt(target) + ": " + e.what() + ".");
+        }
+    }
 
     if (has("match")) {
         const arma::rowvec m = number_list("match", given["match"], "give match=[Ta Tb] with 0 < Ta <= Tb in s");
