@@ -288,6 +288,10 @@ RecordOutcome compute_record(const fs::path& file, const Request& r, std::mutex&
     return o;
 }
 
+// A file name or a reader's message need not be UTF-8; JSON text must be, so bytes that are
+// not are replaced rather than failing the record.
+std::string text_of(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 Json rows(const arma::mat& m) {
     Json list = Json::array();
     for (arma::uword r = 0; r < m.n_rows; ++r) list.push_back(json_numbers<Json>(m.row(r)));
@@ -347,7 +351,7 @@ ItemOutcome compute_item(std::size_t index, const Request& r, std::mutex& binary
             item.errors.push_back(file + ": " + error);
             if (r.csv)
                 item.csv_records += csv_line({platform::csv_field(file), "", "", "", "", "", "", "", "", "", "", platform::csv_field(error)});
-            item.lines.push_back(j.dump());
+            item.lines.push_back(text_of(j));
             continue;
         }
         const suite::IntensityMeasures& m = p.measures;
@@ -369,7 +373,7 @@ ItemOutcome compute_item(std::size_t index, const Request& r, std::mutex& binary
             j["RotD100"] = rotd ? rows(rotd->RotD100) : Json(nullptr);
         }
         if (r.match) j["scale"] = item.failed ? Json(nullptr) : json_number<Json>(item.scale);
-        item.lines.push_back(j.dump());
+        item.lines.push_back(text_of(j));
         if (!r.csv) continue;
         item.csv_records += csv_line({platform::csv_field(file), number(p.dt), std::to_string(p.points), number(m.PGA),
                                       number(m.PGV), number(m.PGD), number(m.Arias), number(m.D5_95), number(m.CAV),
@@ -410,7 +414,16 @@ void run_items(std::size_t count, unsigned threads, const std::function<ItemOutc
                 if (stop || next_claim >= count) return;
                 index = next_claim++;
             }
-            ItemOutcome outcome = compute(index);
+            ItemOutcome outcome;
+            try {
+                outcome = compute(index);
+            } catch (const std::exception& e) {
+                // compute_item reports what it expects in the item; anything else still must
+                // not end the other items.
+                outcome.failed = true;
+                outcome.errors.push_back("item " + std::to_string(index + 1) + ": " + e.what());
+                outcome.lines.push_back(text_of(Json{{"item", index + 1}, {"error", e.what()}}));
+            }
             {
                 std::lock_guard guard(lock);
                 done[index] = std::move(outcome);
