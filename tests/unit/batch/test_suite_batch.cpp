@@ -109,6 +109,23 @@ TEST(SuiteBatch, EveryRecordAtItsOwnStepAndABadFileReportedByName) {
     EXPECT_NEAR_TOL(matrix_of(j["median"]).row(1), arma::mat(geometric), {1e-12, 0});
 }
 
+// A one-column file states neither unit nor step: record_unit= and record_dt= give them, as
+// for the other runners, and the record keeps that step.
+TEST(SuiteBatch, RecordUnitAndStepForFilesThatStateNeither) {
+    RecordFolder folder;
+    std::ofstream(folder.path() / "plain.txt") << "0.0\n0.1\n-0.25\n0.05\n0.0\n";
+    const SuiteRun r = run({"suite=[" + (folder.path() / "plain.txt").string() + "]", "record_unit=g", "record_dt=0.004",
+                            "periods=[0.1 1]"});
+    ASSERT_EQ(r.status, status_ok) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_NEAR_TOL(j["records"][0]["dt"].get<double>(), 0.004, {1e-12, 0});
+    EXPECT_NEAR_TOL(j["records"][0]["PGA"].get<double>(), 0.25 * suite::standard_gravity, {1e-12, 0});
+    // Without them the file cannot be read: reported, and the status says so.
+    const SuiteRun bare = run({"suite=[" + (folder.path() / "plain.txt").string() + "]", "periods=[0.1 1]"});
+    EXPECT_EQ(bare.status, status_failed);
+    EXPECT_TRUE(nlohmann::json::parse(bare.out)["records"][0].contains("error"));
+}
+
 // Matching to a target file that is exactly 2.5 times a record's spectrum gives that record the
 // factor 2.5, and a record three times as strong the factor 2.5/3; the scaled suite's median
 // is then the target over the periods matched.
