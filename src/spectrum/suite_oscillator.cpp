@@ -131,7 +131,10 @@ double median_of(std::vector<double>& values) {
 }
 
 // Peaks over time of u1*cos(theta) + u2*sin(theta) for the 180 angles, for each period: the
-// histories are P x steps, column by column; peaks is 180 x P.
+// histories are P x steps, column by column; peaks is 180 x P. |u1*cos + u2*sin| never exceeds
+// sqrt(u1² + u2²), so a sample whose amplitude stays below the smallest of a period's 180 peaks
+// (by a margin well above rounding) changes none of them and is passed over; the peaks are
+// those of the full comparison.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
@@ -143,13 +146,18 @@ void rotated_peaks(const arma::mat& first, const arma::mat& second, arma::mat& p
     }
     const arma::uword P = first.n_rows;
     peaks.zeros(kRotations, P);
+    std::vector<double> floor_squared(P, 0.0);  // (smallest of the 180 peaks)², shrunk by the margin
     for (arma::uword k = 0; k < first.n_cols; ++k) {
         const double* u1 = first.colptr(k);
         const double* u2 = second.colptr(k);
         for (arma::uword j = 0; j < P; ++j) {
-            double* __restrict peak = peaks.colptr(j);
             const double a = u1[j], b = u2[j];
+            if (a * a + b * b < floor_squared[j]) continue;
+            double* __restrict peak = peaks.colptr(j);
             for (int i = 0; i < kRotations; ++i) peak[i] = std::max(peak[i], std::fabs(a * c[i] + b * s[i]));
+            double smallest = peak[0];
+            for (int i = 1; i < kRotations; ++i) smallest = std::min(smallest, peak[i]);
+            floor_squared[j] = smallest * smallest * (1.0 - 1e-12);
         }
     }
 }
