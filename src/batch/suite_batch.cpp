@@ -254,13 +254,13 @@ struct ItemOutcome {
 
 // Reading MAT-files goes through one library that is not known to be safe on several threads
 // at once; text files are read in parallel. A file is taken as binary when its first bytes
-// hold a NUL or the MAT-file heading.
+// hold a NUL (the version field of a MAT-file heading does) or the heading's endian mark.
 bool binary_file(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     char head[512] = {};
     in.read(head, sizeof head);
     const std::streamsize n = in.gcount();
-    if (n >= 6 && std::string(head, 6) == "MATLAB") return true;
+    if (n >= 128 && ((head[126] == 'I' && head[127] == 'M') || (head[126] == 'M' && head[127] == 'I'))) return true;
     return std::find(head, head + n, '\0') != head + n;
 }
 
