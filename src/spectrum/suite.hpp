@@ -24,7 +24,8 @@ public:
 };
 
 // The default period grid: `count` periods spaced evenly in log T from `first` to `last`
-// (both included), in s. Defaults: 100 periods from 0.01 s to 10 s.
+// (both included), in s. Defaults: 100 periods from 0.01 s to 10 s. Throws SuiteError unless
+// count >= 2 and 0 < first < last.
 arma::rowvec log_periods(arma::uword count = 100, double first = 0.01, double last = 10.0);
 
 // One step of the single-degree-of-freedom oscillator
@@ -123,7 +124,8 @@ IntensityMeasures intensity_measures(const arma::vec& acceleration, double dt);
 // Suite statistics of spectral ordinates, one row per record (or pair), one column per period:
 // median = exp(mean of ln x) (the geometric mean), logstd = the standard deviation of ln x
 // with n - 1 in the denominator. A column with a zero or negative value gives median 0 and
-// logstd NaN; logstd is NaN for fewer than two rows, both are NaN for none.
+// logstd NaN; logstd is NaN for fewer than two rows, both are NaN for none, and a column holding
+// NaN gives NaN. `columns` gives the width when there are no rows. Cost O(rows*columns).
 struct SuiteStatistics {
     arma::rowvec median, logstd;
 };
@@ -161,7 +163,8 @@ arma::rowvec loglog_interpolate(const arma::vec& given_periods, const arma::vec&
 // The scale factor s that minimises sum over the periods T in [Ta, Tb] of
 // (ln(s*psa(T)) - ln target(T))²: ln s = mean of ln(target/psa) over those periods, the
 // closed form of that least-squares problem. Periods where either value is not positive and
-// finite are left out; NaN when none is left.
+// finite are left out; NaN when none is left. Arguments: three rows of P values (m/s², m/s²,
+// s), Ta <= Tb in s. Cost O(P).
 double match_scale(const arma::rowvec& psa, const arma::rowvec& target, const arma::rowvec& periods, double Ta, double Tb);
 
 }  // namespace suite
