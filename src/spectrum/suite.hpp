@@ -96,7 +96,8 @@ arma::mat displacement_histories(const arma::vec& acceleration, double dt, const
 // of America 100(4), 1830-1835, 2010.
 // Arguments: two records sampled at the same dt (a shorter one is continued by zeros, as
 // ground at rest), `periods` (P, s), `damping` (D values in [0, 1)). Results D x P, m/s².
-// Cost: D*(2*P*(n + tail) oscillator steps + 180*P*(n + tail) rotations); memory 2*P*(n + tail).
+// Cost: D*(2*P*(n + tail) oscillator steps + at most 180*P*(n + tail) rotations: a sample whose
+// amplitude lies below all 180 peaks is passed over); memory 2*P*(n + tail).
 // Throws SuiteError as response_spectra does.
 struct RotatedSpectra {
     arma::mat RotD50, RotD100;
