@@ -1,11 +1,13 @@
 // tarskel_batch: the spectra computation without a display; see batch/tarskel_batch.hpp.
 // A build without the Qt renderer (ZELK_BATCH_PNG undefined) refuses --png.
+#include "batch/suite_batch.hpp"
 #include "batch/tarskel_batch.hpp"
 
 #ifdef ZELK_BATCH_PNG
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
 #include "tarskel/tarskel_gui.hpp"
+#include "batch/suite_plots.hpp"
 
 #include <stdexcept>
 #endif
@@ -34,13 +36,16 @@ void render_png(const std::string& dir, const tarskel::Tarskel& state) {
 }
 
 const batch::TarskelPngRenderer png_renderer = render_png;
+const batch::SuitePlotter suite_plotter = batch::draw_suite_plots;
 #else
 const batch::TarskelPngRenderer png_renderer = nullptr;
+const batch::SuitePlotter suite_plotter = nullptr;
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return batch::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                                    png_renderer);
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (batch::is_suite_command(words)) return batch::run_suite_batch(words, std::cout, std::cerr, suite_plotter);
+    return batch::run_tarskel_batch(words, std::cout, std::cerr, png_renderer);
 }
