@@ -274,17 +274,18 @@ int run_tarskel_batch(const std::vector<std::string>& words, std::ostream& out, 
         if (csv != line.folders.end()) prepare_output_folder(csv->second, "--csv");
         const auto pictures = picture_folders(line);
         for (const PictureFolder& p : pictures) prepare_output_folder(p.folder, "--" + p.format);
-        RecordReader read;
-        if (!imported.empty()) {
-            // Rows past the catalogue are the files given; the catalogue's own still read as ever.
-            read = [&](int number, double scale) -> arma::vec {
-                if (number >= static_cast<int>(catalogue_rows)) {
-                    const auto i = static_cast<std::size_t>(number) - catalogue_rows;
-                    return imported.at(i).acceleration * scale;
-                }
-                return catalogue_record(t, number, scale);
-            };
-        }
+        // Every record as the computation reads it, refused where its scale factor carries it
+        // beyond what a record may hold; rows past the catalogue are the files given.
+        const RecordReader read = [&](int number, double scale) -> arma::vec {
+            arma::vec acceleration;
+            if (number >= static_cast<int>(catalogue_rows) && !imported.empty())
+                acceleration = imported.at(static_cast<std::size_t>(number) - catalogue_rows).acceleration * scale;
+            else
+                acceleration = catalogue_record(t, number, scale);
+            check_scaled_record(acceleration, std::to_string(number) + " (" +
+                                                  t.EQ_data(static_cast<arma::uword>(number), records::catalogue_column::filename) + ")");
+            return acceleration;
+        };
         store_results(t, compute(t, {}, read));
         if (csv != line.folders.end()) write_csv(csv->second, t);
         if (!pictures.empty()) draw(pictures, t);

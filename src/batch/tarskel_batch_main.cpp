@@ -1,11 +1,13 @@
 // tarskel_batch: the spectra computation without a display; see batch/tarskel_batch.hpp.
 // A build without the Qt renderer (ZELK_BATCH_PNG undefined) refuses the picture options.
+#include "batch/suite_batch.hpp"
 #include "batch/tarskel_batch.hpp"
 
 #ifdef ZELK_BATCH_PNG
 #include "platform/graphics/renderer.hpp"
 #include "platform/graphics/snapshot.hpp"
 #include "tarskel/tarskel_gui.hpp"
+#include "batch/suite_plots.hpp"
 
 #include <stdexcept>
 #endif
@@ -35,13 +37,16 @@ void render_pictures(const std::vector<batch::PictureFolder>& folders, const tar
 }
 
 const batch::TarskelPictureRenderer picture_renderer = render_pictures;
+const batch::SuitePlotter suite_plotter = batch::draw_suite_plots;
 #else
 const batch::TarskelPictureRenderer picture_renderer = nullptr;
+const batch::SuitePlotter suite_plotter = nullptr;
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return batch::run_tarskel_batch(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                                    picture_renderer);
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (batch::is_suite_command(words)) return batch::run_suite_batch(words, std::cout, std::cerr, suite_plotter);
+    return batch::run_tarskel_batch(words, std::cout, std::cerr, picture_renderer);
 }

@@ -86,6 +86,10 @@ std::vector<records::ImportedRecord> import_record_files(const RecordFiles& give
 // An imported record as the runs read records: every sample, scaled, named after its file.
 records::Record as_record(const records::ImportedRecord& imported, const std::filesystem::path& file, double scale);
 
+// Refuses (platform::NumericError) a record whose samples, as scaled for a run, reach beyond
+// records::largest_acceleration, where the results would no longer be finite numbers.
+void check_scaled_record(const arma::vec& acceleration, const std::string& name);
+
 // Numbers as JSON keeps them: full precision, NaN and infinities as null.
 template <class Json = nlohmann::json>
 Json json_number(double x) {

@@ -3,6 +3,7 @@
 // name=value pairs; the run; its console lines and figures as JSON (and CSV on request).
 #include "batch/toolkit.hpp"
 #include "engine/figures.hpp"
+#include "engine/run_inputs.hpp"
 #include "zelk/state.hpp"
 
 #include <functional>
@@ -34,6 +35,13 @@ zelk::Zelk batch_parameters(const Arguments& arguments);
 // that format's folder (provided by the drawing layer).
 using PictureRenderer =
     std::function<void(const std::vector<PictureFolder>& folders, const std::vector<engine::FigureDescription>&)>;
+
+// The two halves of a run, for callers that keep their own console capture: the parameters
+// with the windows' checks and the memory check (platform::Error: bad arguments), then the run
+// with its CSV and picture outputs (any exception: a failed run).
+engine::RunInputs checked_inputs(const Arguments& arguments);
+std::vector<engine::FigureDescription> run_figures(const Arguments& arguments, const engine::RunInputs& inputs,
+                                                   const PictureRenderer& draw = nullptr);
 
 struct Outcome {
     int status = 0;                  // 0 success, 1 failed run, 2 bad arguments

@@ -1,6 +1,7 @@
 // zelk_batch: the run of zelk_gui without a display, for scripts, comparisons and benchmarks.
 //   zelk_batch [PARAMETER_FILE.mat] [name=value ...] [--csv DIR] [--png DIR] [--pdf DIR] [--svg DIR]
 // A build without the Qt renderer (ZELK_BATCH_PNG undefined) refuses the picture options.
+#include "batch/study.hpp"
 #include "batch/toolkit.hpp"
 #include "batch/zelk_batch.hpp"
 
@@ -39,6 +40,7 @@ const batch::PictureRenderer picture_renderer = nullptr;
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (batch::is_study(args)) return batch::run_study(args, std::cin, std::cout, std::cerr);
     const batch::Outcome outcome = batch::zelk_batch(args, picture_renderer);
     for (const std::string& note : outcome.notes) std::cerr << note << '\n';
     if (!outcome.error.empty()) std::cerr << "zelk_batch: " << outcome.error << '\n';
