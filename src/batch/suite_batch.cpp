@@ -31,7 +31,7 @@ using BadArguments = platform::UsageError;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarskel_batch suite=DIR | suite=[FILE FILE ...] [record_unit=g|m/s2|gal] [record_dt=S]\n"
+    "usage: tarskel_batch suite=DIR | suite=[FILE FILE ...] [record_unit=g|m/s2|gal|mm/s2] [record_dt=S]\n"
     "                     [periods=[T1 T2 ...]] [damping=z | damping=[z1 z2 ...]] [pairs=1]\n"
     "                     [target=ec8 ag=A ground=A..E spectrum_type=1|2]\n"
     "                     [target=two_period SDS=S SD1=S TL=T] [target=FILE] [match=[Ta Tb]]\n"

@@ -247,7 +247,7 @@ TEST(SuiteBatch, BadArgumentsAreRefusedBeforeAnythingRuns) {
         {{suite, "target=two_period", "SDS=1", "SD1=0.6", "TL=8", "match=[20 30]"}, "no period of the grid lies in the range"},
         {{suite, "target=" + (folder.path() / "absent.txt").string()}, "neither ec8, two_period nor a file that can be read"},
         {{"suite=" + (folder.path() / "absent").string()}, "not a folder"},
-        {{suite, "record_unit=furlong"}, "record_unit=furlong: use g, m/s2 or gal."},
+        {{suite, "record_unit=furlong"}, "record_unit=furlong: use g, m/s2, cm/s2 (gal) or mm/s2."},
         {{suite, "threads=0"}, "threads=0: give a whole number of threads from 1 to 1024."},
     };
     for (const Case& c : cases) {
