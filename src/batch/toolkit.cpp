@@ -89,6 +89,14 @@ void prepare_output_folder(const std::filesystem::path& folder, const std::strin
         throw platform::Error(named + std::error_code(errno, std::generic_category()).message() + ".");
 }
 
+std::vector<PictureFolder> picture_folders(const CommandLine& line) {
+    std::vector<PictureFolder> out;
+    for (const std::string& option : picture_options)
+        if (const auto given = line.folders.find(option); given != line.folders.end())
+            out.push_back({option.substr(2), given->second});
+    return out;
+}
+
 bool write_output(std::ostream& out, const std::string& text) {
     out << text << '\n';
     out.flush();

@@ -50,6 +50,19 @@ CommandLine read_command_line(const std::vector<std::string>& words, const Comma
 // is a file, lies under a file, or cannot be created or written into.
 void prepare_output_folder(const std::filesystem::path& folder, const std::string& option);
 
+// The picture options of both runners, "--png", "--pdf", "--svg": one file per figure, in the
+// format the option names, into the folder it names.
+inline const std::vector<std::string> picture_options{"--png", "--pdf", "--svg"};
+
+// A picture format asked for on the command line and the folder its files go to.
+struct PictureFolder {
+    std::string format;  // "png", "pdf" or "svg"
+    std::filesystem::path folder;
+};
+
+// The picture options given on the command line, in the order of picture_options.
+std::vector<PictureFolder> picture_folders(const CommandLine& line);
+
 // Writes `text` and a line break to `out` and flushes it; false when any of it could not be
 // written (a closed pipe, a full device).
 bool write_output(std::ostream& out, const std::string& text);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -82,12 +83,15 @@ public:
         Lines out;
         std::size_t begin = 0;
         while (begin < text.size()) {
-            const std::size_t end = text.find_first_of("\r\n", begin);
+            std::size_t end = begin;
+            bool binary = false;
+            for (; end < text.size() && text[end] != '\n' && text[end] != '\r'; ++end) binary = binary || text[end] == '\0';
+            if (binary) fail_at(out.lines.size() + 1, "binary data, not text");
+            if (end == text.size()) end = std::string::npos;
             const std::size_t stop = end == std::string::npos ? text.size() : end;
             std::string line = text.substr(begin, stop - begin);
             // A mark at the head of a line (the file's, or that of a file pasted in) is no text.
             if (line.compare(0, byte_order_mark.size(), byte_order_mark) == 0) line.erase(0, byte_order_mark.size());
-            if (line.find('\0') != std::string::npos) fail_at(out.lines.size() + 1, "binary data, not text");
             out.lines.push_back(std::move(line));
             if (end == std::string::npos) {
                 out.ends_with_line_end = false;
@@ -100,16 +104,25 @@ public:
 
     // The finite number a token spells; `decimal_comma` reads "0,25" as 0.25. Values too small
     // for a normal double (denormals, or below them: zero) are read as such.
-    double number(std::size_t line, std::string token, bool decimal_comma = false) const {
-        if (decimal_comma) std::replace(token.begin(), token.end(), ',', '.');
-        // Fortran exponents ("0.63D-02") appear in old strong-motion files.
-        for (char& c : token)
+    double number(std::size_t line, std::string_view token, bool decimal_comma = false) const {
+        // The common case, a plain decimal number, without a copy; anything else (a decimal
+        // comma, a Fortran exponent "0.63D-02", a sign "+", a value out of range) the careful way.
+        const char* first = token.data() + (!token.empty() && token[0] == '+' ? 1 : 0);
+        const char* last = token.data() + token.size();
+        double v = 0;
+        if (!decimal_comma && first != last && !(first != token.data() && (*first == '-' || *first == '+'))) {
+            const auto [end, error] = std::from_chars(first, last, v);
+            if (error == std::errc() && end == last && std::isfinite(v)) return v;
+        }
+        std::string text(token);
+        if (decimal_comma) std::replace(text.begin(), text.end(), ',', '.');
+        for (char& c : text)
             if (c == 'D' || c == 'd') c = 'e';
-        const char* begin = token.c_str();
+        const char* begin = text.c_str();
         char* end = nullptr;
         errno = 0;
-        double v = std::strtod(begin, &end);
-        if (token.empty() || end != begin + token.size()) fail_at(line, "\"" + shown(token) + "\" is not a number");
+        v = std::strtod(begin, &end);
+        if (text.empty() || end != begin + text.size()) fail_at(line, "\"" + shown(token) + "\" is not a number");
         if (!std::isfinite(v) || (errno == ERANGE && std::abs(v) >= 1))
             fail_at(line, "\"" + shown(token) + "\" is not a finite number");
         return v;
@@ -136,10 +149,19 @@ private:
     std::filesystem::path file_;
 };
 
-std::vector<std::string> split_blanks(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    for (std::string t; in >> t;) out.push_back(t);
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The words of a line between blanks, as views into it.
+std::vector<std::string_view> split_blanks(std::string_view line) {
+    std::vector<std::string_view> out;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p != end) {
+        while (p != end && is_blank(*p)) ++p;
+        const char* word = p;
+        while (p != end && !is_blank(*p)) ++p;
+        if (p != word) out.emplace_back(word, static_cast<std::size_t>(p - word));
+    }
     return out;
 }
 
@@ -158,7 +180,8 @@ UnitWords unit_words(const std::string& text) {
     for (char& c : spaced)
         if (std::strchr("()[]{}<>,;:=\"'", c)) c = ' ';
     UnitWords words;
-    for (const std::string& word : split_blanks(spaced)) {
+    for (const std::string_view view : split_blanks(spaced)) {
+        const std::string word(view);
         if (auto unit = unit_named(word)) {
             words.known.emplace_back(word, *unit);
         } else if (std::regex_match(word, acceleration_shape)) {
@@ -208,7 +231,7 @@ bool looks_like_at2(const std::vector<std::string>& lines) {
 }
 
 // Digits and marks of a value without its sign: fixed-width formats give every value the same.
-std::size_t unsigned_width(const std::string& token) {
+std::size_t unsigned_width(std::string_view token) {
     return token.size() - (!token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0);
 }
 
@@ -223,7 +246,8 @@ ImportedRecord read_at2(const Reader& r, const Lines& text, const ImportOptions&
     std::vector<double> numbers;
     std::string spaced;
     for (char c : fourth) spaced += (c == '=' || c == ',') ? ' ' : c;
-    for (const auto& t : split_blanks(spaced)) {
+    for (const auto view : split_blanks(spaced)) {
+        const std::string t(view);
         char* end = nullptr;
         double v = std::strtod(t.c_str(), &end);
         if (end == t.c_str() + t.size()) numbers.push_back(v);
@@ -245,7 +269,7 @@ ImportedRecord read_at2(const Reader& r, const Lines& text, const ImportOptions&
     arma::uword n = 0;
     // How many values have each width, to tell a value cut at the end of the file.
     std::map<std::size_t, arma::uword> widths;
-    std::string last;
+    std::string_view last;
     std::size_t last_line = 4;
     for (std::size_t i = 4; i < lines.size(); ++i) {
         for (const auto& t : split_blanks(lines[i])) {
@@ -318,7 +342,7 @@ ImportedRecord read_columns(const Reader& r, const Lines& text, const ImportOpti
         std::string spaced = trimmed(lines[i]);
         if (spaced.empty()) continue;
         if (separator != ' ') std::replace(spaced.begin(), spaced.end(), separator, ' ');
-        std::vector<std::string> fields = split_blanks(spaced);
+        const std::vector<std::string_view> fields = split_blanks(spaced);
         if (!columns) {
             columns = fields.size();
             if (*columns > 2)
