@@ -9,7 +9,7 @@
 #include "platform/core/large_blocks.hpp"
 #include "platform/core/stage_clock.hpp"
 #include "platform/core/text.hpp"
-#include "riccati/blas_threads.hpp"
+#include "platform/core/blas_threads.hpp"
 
 #include <cmath>
 #include <exception>
@@ -146,7 +146,7 @@ auto timed(RunTimings* timings, double RunTimings::*field, Work&& work) {
 // `aside` is raised at once.
 template <class Aside, class Here>
 auto side_by_side(Aside&& aside, Here&& here) {
-    const riccati::SideBySideBlas one_thread_each;
+    const platform::SideBySideBlas one_thread_each;
     auto beside = std::async(std::launch::async | std::launch::deferred, std::forward<Aside>(aside));
     std::exception_ptr failed;
     try {
@@ -329,8 +329,8 @@ records::Record catalogue_record(const platform::TextCell& eq_data, int number, 
 }
 
 RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* timings) {
-    const riccati::SingleThreadedBlas one_thread;
-    const bool side_by_side_pays = riccati::side_by_side();
+    const platform::SingleThreadedBlas one_thread;
+    const bool side_by_side_pays = platform::side_by_side();
     const platform::StageClock whole(stage(timings, &RunTimings::total));
     platform::console_line(" ");
     platform::console_line("Please wait.  This may take a while...");
@@ -375,7 +375,7 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
         const bool products = !modal && sys.A.n_rows >= doubling_order;
         const auto discretise = [&] {
             return timed(timings, &RunTimings::discretisation, [&] {
-                const riccati::AllBlasThreads all_threads(products);
+                const platform::AllBlasThreads all_threads(products);
                 return modal ? discretise_modal(modes, q, fd, in.dtime)
                              : discretise_conventional(sys.A, sys.B, sys.E, sys.Ffd, in.dtime);
             });
@@ -464,7 +464,7 @@ RunResult run(const RunInputs& given, const RecordSource& records, RunTimings* t
             if (failed) std::rethrow_exception(failed);
         } else {
             if (closed_loop) dcl = discrete_modes();
-            const riccati::AllBlasThreads all_threads(products);
+            const platform::AllBlasThreads all_threads(products);
             stepped = history();
         }
         if (dcl) {

@@ -22,12 +22,12 @@
 //
 // Cost: the QZ of order 2n dominates, about three times a real Schur form of the same order,
 // which is what the symplectic matrix costs instead; the blocked reordering runs at the speed
-// of matrix products. The doubling answer costs less than half the symplectic matrix's at
-// order 1000 (2.1-2.4 s against 5.9 s on two cores).
+// of matrix products. The doubling answer costs less than half the symplectic matrix's at high
+// orders (bench_riccati gives the figures).
 //
 // Failures: argument errors (ArgumentError, every mode); eigenvalues too near the unit circle
 // (code -1) and X1 singular (code -2), returned in report mode, raised otherwise.
-#include "riccati/blas_threads.hpp"
+#include "platform/core/blas_threads.hpp"
 #include "riccati/decompositions.hpp"
 #include "riccati/riccati.hpp"
 #include "riccati/solver_steps.hpp"
@@ -161,7 +161,7 @@ std::optional<Result> symplectic_solution(const arma::mat& A, const arma::mat& B
 
 namespace {
 
-// The weights' scale sigma = |Q|_1 + |R|_1 + |S|_1 (step 11), 1 when all are zero: nothing to
+// The weights' scale sigma = |Q|_1 + |R|_1 + |S|_1, 1 when all are zero: nothing to
 // balance then, and dividing by zero would poison the pencil.
 double weight_scale(const Problem& p) {
     const double sigma = arma::norm(p.Q, 1) + arma::norm(p.R, 1) + arma::norm(p.S, 1);
@@ -238,7 +238,7 @@ Result pencil_solution(const arma::mat& A, const arma::mat& B, const Problem& p,
 namespace detail {
 
 Result dare_by_pencil(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
-    const SingleThreadedBlas one_thread;
+    const platform::SingleThreadedBlas one_thread;
     StageClock whole(stage(options, &StageTimes::total));
     const Problem p = prepare(A, B, Q, options);
     return pencil_solution(A, B, p, weight_scale(p), options);
@@ -247,7 +247,7 @@ Result dare_by_pencil(const arma::mat& A, const arma::mat& B, const arma::mat& Q
 }  // namespace detail
 
 Result dare(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const Options& options) {
-    const SingleThreadedBlas one_thread;
+    const platform::SingleThreadedBlas one_thread;
     StageClock whole(stage(options, &StageTimes::total));
     const Problem p = prepare(A, B, Q, options);
     if (options.doubling) {

@@ -5,7 +5,7 @@
 #include "engine/run_memory.hpp"
 #include "platform/core/console.hpp"
 #include "platform/core/errors.hpp"
-#include "riccati/blas_threads.hpp"
+#include "platform/core/blas_threads.hpp"
 #include "zelk/parameters.hpp"
 #include "tolerance.hpp"
 
@@ -321,12 +321,12 @@ TEST(Run, StagesSideBySideGiveTheRunOfOneThread) {
         RunResult runs[2];
         std::vector<std::string> lines[2];
         for (int way = 0; way < 2; ++way) {
-            riccati::set_side_by_side(way == 1);
+            platform::set_side_by_side(way == 1);
             platform::ConsoleCapture console;
             runs[way] = run(in, record);
             lines[way] = console.lines();
         }
-        riccati::set_side_by_side(std::nullopt);
+        platform::set_side_by_side(std::nullopt);
         const RunResult &one = runs[0], &two = runs[1];
         ASSERT_GT(one.u.n_elem, 0u);
         EXPECT_GT(arma::abs(one.u).max(), 0.0);
