@@ -44,7 +44,7 @@ void zelk_gui03(ZelkSession& s, double call) {
     auto& g = s.g;
     // Without a time history analysis there is nothing to load: DONE goes straight to the run.
     const auto next = [&s] {
-        if (equals(s.z.typ2, 0))
+        if (platform::all_equal(s.z.typ2, 0))
             zelk_gui07(s, 0);
         else
             zelk_gui04(s, 0);
@@ -70,12 +70,12 @@ void zelk_gui03disp(ZelkSession& s) {
     Zelk& z = s.z;
     auto& g = s.g;
     window_rules("zelk_gui03").settle(z);  // no modal formulation without the modes
-    if (equals(z.modal, 0) || equals(z.modal, 1)) {
-        set_value(g, z.h_modal0, equals(z.modal, 0) ? 1 : 0);
-        set_value(g, z.h_modal1, equals(z.modal, 1) ? 1 : 0);
+    if (platform::all_equal(z.modal, 0) || platform::all_equal(z.modal, 1)) {
+        set_value(g, z.h_modal0, platform::all_equal(z.modal, 0) ? 1 : 0);
+        set_value(g, z.h_modal1, platform::all_equal(z.modal, 1) ? 1 : 0);
     }
-    const bool response = equals(z.typ2, 1);
-    const bool eigen = equals(z.typ1, 1);
+    const bool response = platform::all_equal(z.typ2, 1);
+    const bool eigen = platform::all_equal(z.typ1, 1);
     show(g, z.h_modal0_txt, response);
     show(g, z.h_modal0, response);
     show(g, z.h_modal1_txt, response && eigen);

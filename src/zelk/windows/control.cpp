@@ -150,24 +150,24 @@ void zelk_gui05(ZelkSession& s, double call) {
 void zelk_gui05disp(ZelkSession& s) {
     Zelk& z = s.z;
     auto& g = s.g;
-    if (!equals(z.control, 1)) {
+    if (!platform::all_equal(z.control, 1)) {
         for (Handle h : control_options(g, z)) show(g, h, false);
         return;
     }
     const WindowRules& rules = window_rules("zelk_gui05");
     const auto items = [&](const char* name, bool visible) { show_indexed(g, z, row_of(rules, name), visible); };
     for (Handle h : {z.h_riccati_txt, z.h_finite_txt, z.h_riccati, z.h_finite}) show(g, h, true);
-    if (equals(z.Riccati, 1) || equals(z.Riccati, 0)) {
-        set_value(g, z.h_riccati, equals(z.Riccati, 1) ? 1 : 0);
-        set_value(g, z.h_finite, equals(z.Riccati, 0) ? 1 : 0);
+    if (platform::all_equal(z.Riccati, 1) || platform::all_equal(z.Riccati, 0)) {
+        set_value(g, z.h_riccati, platform::all_equal(z.Riccati, 1) ? 1 : 0);
+        set_value(g, z.h_finite, platform::all_equal(z.Riccati, 0) ? 1 : 0);
     }
     for (Handle h : {z.h_maxF, z.h_maxF_txt, z.h_maxF_unit, z.h_singl, z.h_singl_txt}) show(g, h, true);
 
     // A force system switched on shows the box of its count and its rows of nodes and weights.
     const auto force_system = [&](const arma::mat& switched, Handle caption, Position at, const std::string& text,
                                   std::initializer_list<Handle> with_count, const char* nodes, const char* weights) {
-        if (!equals(switched, 1) && !equals(switched, 0)) return;
-        const bool on = equals(switched, 1);
+        if (!platform::all_equal(switched, 1) && !platform::all_equal(switched, 0)) return;
+        const bool on = platform::all_equal(switched, 1);
         caption_with_count(g, caption, at, text, on);
         for (Handle h : with_count) show(g, h, on);
         items(nodes, on);
@@ -180,25 +180,25 @@ void zelk_gui05disp(ZelkSession& s) {
                  {z.h_selfeq, z.h_Eselfeq_txt, z.h_weq_txt}, "Eselfeq", "weq");
 
     for (Handle h : {z.h_defweight0, z.h_defweight0_txt, z.h_defweight1, z.h_defweight1_txt}) show(g, h, true);
-    if (equals(z.defweight, 0)) {
+    if (platform::all_equal(z.defweight, 0)) {
         set_value(g, z.h_defweight0, 1);
         set_value(g, z.h_defweight1, 0);
         show(g, z.h_numdefm, false);
         caption_with_count(g, z.h_defweight1_txt, deformation_caption, "weighting of element deformation", false);
         show(g, z.h_eldefm_txt, false);
         items("eldefm", false);
-        if (equals(z.modal, 1)) {
+        if (platform::all_equal(z.modal, 1)) {
             show(g, z.h_weight_txt, true);
             set_string(g, z.h_weight_txt, "modal weight factors");
             items("wmod", true);
             for (Handle h : {z.h_wscale_txt, z.h_wscale}) show(g, h, false);
-        } else if (equals(z.modal, 0)) {
+        } else if (platform::all_equal(z.modal, 0)) {
             show(g, z.h_weight_txt, false);
             items("wmod", false);
             // Without the modes the nodal velocities are weighted, by a factor that depends on
             // whether an eigenvalue analysis scales the problem.
-            const bool eigen = equals(z.typ1, 1);
-            if (eigen || equals(z.typ1, 0)) {
+            const bool eigen = platform::all_equal(z.typ1, 1);
+            if (eigen || platform::all_equal(z.typ1, 0)) {
                 show(g, z.h_wscale_txt, true);
                 set_string(g, z.h_wscale_txt, "nodal velocity weight factor");
                 const auto [x, y, width, height] = scale_caption;
@@ -208,7 +208,7 @@ void zelk_gui05disp(ZelkSession& s) {
                 if (!eigen) show(g, z.h_large_txt, true);
             }
         }
-    } else if (equals(z.defweight, 1)) {
+    } else if (platform::all_equal(z.defweight, 1)) {
         set_value(g, z.h_defweight0, 0);
         set_value(g, z.h_defweight1, 1);
         show(g, z.h_numdefm, true);

@@ -100,12 +100,12 @@ void zelk_gui04(ZelkSession& s, double call) {
 void zelk_gui04disp(ZelkSession& s) {
     Zelk& z = s.z;
     auto& g = s.g;
-    const bool quake = equals(z.quake, 1);
+    const bool quake = platform::all_equal(z.quake, 1);
     // The selected record is the first row the list shows.
     if (quake) g.set(z.h_Earthquake, "ListboxTop", platform::scalar(scalar_of(z.Earthquake) + 1));
     for (Handle h : {z.h_Earthquake, z.h_scale, z.h_scale_txt}) show(g, h, quake);
 
-    const bool periodic = equals(z.periodic, 1);
+    const bool periodic = platform::all_equal(z.periodic, 1);
     for (Handle h : harmonic_controls(z)) show(g, h, periodic);
     const WindowRules& rules = window_rules("zelk_gui04");
     for (const char* component : {"pmax", "Tf", "phase"}) show_indexed(g, z, row_of(rules, component), periodic);

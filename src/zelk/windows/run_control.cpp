@@ -56,7 +56,7 @@ void zelk_gui07(ZelkSession& s, double call) {
         zelk_gui08(g, run_inputs(z));
     } else if (call == 1) {  // BACK: no checks, nothing stored
         for (Handle f : g.figures()) g.close(f);
-        if (equals(z.typ2, 1))
+        if (platform::all_equal(z.typ2, 1))
             zelk_gui06(s, 0);
         else
             zelk_gui03(s, 0);

@@ -164,7 +164,7 @@ void zelk_gui02disp(ZelkSession& s) {
     if (prop == 5) show_per_storey(g, z, stiffness, k, "element stiffnes values", "N/m");
     if (prop == 5) show_per_storey(g, z, damping, c, "element damping values", "Ns/m");
 
-    const bool dampers = equals(z.tmdamp, 1);
+    const bool dampers = platform::all_equal(z.tmdamp, 1);
     show(g, z.h_numtmd, dampers);
     place(g, z.h_numtmd_txt, {57, 190, dampers ? 275 : 321.75, 13.5});
     set_string(g, z.h_numtmd_txt, dampers ? "tuned mass dampers, number:" : "tuned mass dampers");

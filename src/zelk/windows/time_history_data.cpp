@@ -60,15 +60,15 @@ void zelk_gui06(ZelkSession& s, double call) {
 void zelk_gui06disp(ZelkSession& s) {
     Zelk& z = s.z;
     auto& g = s.g;
-    const bool iterated = equals(z.it, 1);
+    const bool iterated = platform::all_equal(z.it, 1);
     place(g, z.h_iter_txt, {57, 242, iterated ? 275 : 321.75, 13.5});
     set_string(g, z.h_iter_txt, iterated ? "iterations on element stiffness, number:" : "iterations on element stiffness");
     show(g, z.h_iter, iterated);
 
-    const bool control = equals(z.control, 1);
+    const bool control = platform::all_equal(z.control, 1);
     for (Handle h : {z.h_delay_txt, z.h_delay, z.h_delay_unit}) show(g, h, control);
 
-    if (equals(z.quake, 1)) {
+    if (platform::all_equal(z.quake, 1)) {
         // The box stays editable, but a record load never reads it.
         set_string(g, z.h_dtime_txt, "discrete time step is fixed at");
         set_string(g, z.h_dtime, platform::num2str(records::catalogue_step));

@@ -94,10 +94,6 @@ double scalar_of(const arma::mat& parameter) {
     return platform::held_number(parameter).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
-bool equals(const arma::mat& parameter, double value) {
-    return platform::all_equal(parameter, value);
-}
-
 double element(const arma::mat& row, double index) {
     if (!(index >= 1) || index > static_cast<double>(row.n_elem)) return std::numeric_limits<double>::quiet_NaN();
     return row(static_cast<arma::uword>(index) - 1);
@@ -254,6 +250,6 @@ bool bottom_bar(ZelkSession& s, double call, void (*set)(ZelkSession&), const st
 
 bool error_pending(const Zelk& z) { return ui::error_pending(z.err); }
 
-bool no_error(const Zelk& z) { return equals(z.err, 0); }
+bool no_error(const Zelk& z) { return platform::all_equal(z.err, 0); }
 
 }  // namespace zelk::windows

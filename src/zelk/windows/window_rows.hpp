@@ -3,6 +3,7 @@
 // tables are made of, and the small reads and writes their set/disp rules are written with.
 // The rows follow the look every one of these windows has: texts, edit boxes and push buttons
 // left aligned unless a row says otherwise, radio buttons and check boxes without alignment.
+#include "platform/core/text.hpp"
 #include "ui/window_builder.hpp"
 #include "zelk/window_rules.hpp"
 #include "zelk/zelk_gui.hpp"
@@ -56,9 +57,6 @@ void set_value(Graphics& g, Handle h, double value);
 // The number a parameter holds, or NaN when it holds none or several (the parameter file can
 // put any matrix there), so every comparison with it fails.
 double scalar_of(const arma::mat& parameter);
-// The test "parameter = value" as an array test: holds when the parameter is non-empty and
-// every element equals the value.
-bool equals(const arma::mat& parameter, double value);
 // Entry `index` (1-based) of a row, or NaN when the row is shorter.
 double element(const arma::mat& row, double index);
 // "<" (step -1) or ">" (step +1) of a display index that stays within 1..upper; false at a
