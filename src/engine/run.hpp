@@ -81,7 +81,8 @@ struct RunPlan {
     arma::uword ns = 0, n = 0;                 // storeys; degrees of freedom with the dampers
     arma::uword modes = 0;                     // the modes asked for, at most n
     arma::uword passes = 1;                    // the stiffness iterations plus the last pass
-    arma::uword numsteps = 0;                  // steps asked for (a record may cap them)
+    arma::uword numsteps = 0;                  // steps of a load without a record; a record
+                                               // caps them, so they are known once it is read
     arma::uword delay = 0;                     // steps the control forces lag behind
     arma::uword loads = 0;                     // how many loads act together
     bool modal = false, control = false, quake = false, periodic = false, freevib = false;
@@ -96,7 +97,8 @@ struct RunPlan {
 // Checks the inputs into a plan. Raises platform::UsageError naming the input for a count that
 // is not a whole number, a row shorter than its count, a node outside the building, a modal
 // formulation without modes, no time step, or a time step of zero; platform::NumericError when
-// the histories cannot fit in memory (engine/run_memory.hpp). Writes nothing.
+// the histories cannot fit in memory (engine/run_memory.hpp). Writes nothing. What only the
+// record can tell (its samples, the steps it leaves) is checked when the run reads it.
 RunPlan plan_run(const RunInputs& inputs);
 
 // The record reader of the shipped catalogue (files beside the program).
