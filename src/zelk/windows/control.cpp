@@ -62,24 +62,24 @@ std::vector<Control> control_controls(Zelk& z, const WindowRules& rules) {
         text_row("Select CONTROL Options:", {45, 405, 300, 20}, ui::time_font(11), ui::panel()),
         ui::push_button("DONE", {280, 30, 100, 25}, "zelk_gui05(3)"),
         option_text("CONTROL FORCE SYSTEM", {57, 387, 321.75, 13.5}),
-        kept(check_row({40, 387, 17.25, 13.5}, "zelk_gui05(4)", z.control), z.h_control),
+        kept(check_row({40, 387, 17.25, 13.5}, switch_callback(rules, "control"), z.control), z.h_control),
         kept(option_text("use of algebraic Riccati equation", {77, 367, 302, 13.5}), z.h_riccati_txt),
-        kept(valued(radio_row({60, 367, 17.25, 13.5}, "zelk_gui05(5)"), z.Riccati), z.h_riccati),
+        kept(valued(radio_row({60, 367, 17.25, 13.5}, switch_callback(rules, "Riccati", 1)), z.Riccati), z.h_riccati),
         kept(option_text("use of finite time interval equation", {77, 347, 302, 13.5}), z.h_finite_txt),
-        kept(valued(radio_row({60, 347, 17.25, 13.5}, "zelk_gui05(6)"), arma::mat(1 - z.Riccati)), z.h_finite),
+        kept(valued(radio_row({60, 347, 17.25, 13.5}, switch_callback(rules, "Riccati", 0)), arma::mat(1 - z.Riccati)), z.h_finite),
         kept(option_text("control force maximum value", {60, 327, 188, 13.5}), z.h_maxF_txt),
         kept(hidden(ui::edit_box(platform::num2str(z.maxF), {259, 327, 72, 15})), z.h_maxF),
         kept(option_text("N", {342, 327, 37, 14.25}), z.h_maxF_unit),
-        kept(check_row({60, 307, 17.25, 13.5}, "zelk_gui05(7)", z.singl), z.h_singl),
+        kept(check_row({60, 307, 17.25, 13.5}, switch_callback(rules, "singl"), z.singl), z.h_singl),
         kept(option_text("single (global) control forces, number:", singl_caption), z.h_singl_txt),
         kept(hidden(ui::edit_box(platform::num2str(z.numsingle), {342, 307, 37, 15})), z.h_numsingle),
-        kept(check_row({60, 247, 17.25, 13.5}, "zelk_gui05(8)", z.equ), z.h_equ),
+        kept(check_row({60, 247, 17.25, 13.5}, switch_callback(rules, "equ"), z.equ), z.h_equ),
         kept(option_text("self equilibrating force pairs, number:", equ_caption), z.h_equ_txt),
         kept(hidden(ui::edit_box(platform::num2str(z.selfeq), {342, 247, 37, 15})), z.h_selfeq),
-        kept(valued(radio_row({60, 187, 17.25, 13.5}, "zelk_gui05(9)"), arma::mat(1 - z.defweight)), z.h_defweight0),
+        kept(valued(radio_row({60, 187, 17.25, 13.5}, switch_callback(rules, "defweight", 0)), arma::mat(1 - z.defweight)), z.h_defweight0),
         kept(option_text("weighting of modal/nodal coord. time derivatives", {77, 187, 302, 13.5}),
              z.h_defweight0_txt),
-        kept(valued(radio_row({60, 167, 17.25, 13.5}, "zelk_gui05(10)"), z.defweight), z.h_defweight1),
+        kept(valued(radio_row({60, 167, 17.25, 13.5}, switch_callback(rules, "defweight", 1)), z.defweight), z.h_defweight1),
         kept(option_text("weighting of element deformation, number:", deformation_caption), z.h_defweight1_txt),
         kept(hidden(ui::edit_box(platform::num2str(z.numdefm), {342, 167, 37, 15})), z.h_numdefm),
     };
@@ -122,27 +122,12 @@ void zelk_gui05(ZelkSession& s, double call) {
     auto& g = s.g;
     const WindowRules& rules = window_rules("zelk_gui05");
     if (bottom_bar(s, call, zelk_gui05set, [&s] { zelk_gui04(s, 0); }, [&s] { zelk_gui06(s, 0); })) return;
-    if (std::floor(call) != call) return;  // every action has a whole number
     if (step_arrow(s, rules, call, zelk_gui05set, zelk_gui05disp)) return;
+    if (click_switch(s, rules, call, zelk_gui05set, zelk_gui05disp)) return;
     if (call == 0) {
         const Handle figure = g.figure(ui::input_figure("ZELK: CONTROL", z.mat0, {232, 69, 560, 627}));
         ui::build_controls(g, figure, control_controls(z, rules));
         reset_indices(z, rules);
-        zelk_gui05disp(s);
-    } else if (call == 4) {  // the switches store their state, not the entries
-        z.control = {g.get_number(z.h_control, "Value")};
-        zelk_gui05disp(s);
-    } else if (call == 5 || call == 6) {
-        z.Riccati = {6 - call};
-        zelk_gui05disp(s);
-    } else if (call == 7) {
-        z.singl = {g.get_number(z.h_singl, "Value")};
-        zelk_gui05disp(s);
-    } else if (call == 8) {
-        z.equ = {g.get_number(z.h_equ, "Value")};
-        zelk_gui05disp(s);
-    } else if (call == 9 || call == 10) {
-        z.defweight = {call - 9};
         zelk_gui05disp(s);
     }
 }

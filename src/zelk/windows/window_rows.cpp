@@ -222,6 +222,25 @@ void show_indexed(Graphics& g, const Zelk& z, const Row& row, bool visible) {
     set_string(g, z.*shown_at.label, std::string(shown_at.letter) + platform::num2str(index));
 }
 
+bool click_switch(ZelkSession& s, const WindowRules& rules, double call, void (*set)(ZelkSession&),
+                  void (*disp)(ZelkSession&)) {
+    const std::optional<Click> click = switch_of(rules, call);
+    if (!click) return false;
+    Zelk& z = s.z;
+    const Switch& control = *click->row->clicked;
+    arma::mat& chosen = stored(z, click->row->name);
+    if (control.check) {
+        chosen = {s.g.get_number(z.*control.check, "Value")};
+    } else if (control.stores_entries_first) {
+        set(s);
+        if (no_error(z)) chosen = {click->value};
+    } else {
+        chosen = {click->value};
+    }
+    disp(s);
+    return true;
+}
+
 void reset_indices(Zelk& z, const WindowRules& rules) {
     for (const Row& row : rules.rows)
         if (row.indexed) z.*row.indexed->index = 1;

@@ -78,6 +78,12 @@ void store_rows(ZelkSession& s, const WindowRules& rules);
 // changed what it shows). False when no row of the window has that button.
 bool step_arrow(ZelkSession& s, const WindowRules& rules, double call, void (*set)(ZelkSession&),
                 void (*disp)(ZelkSession&));
+// The check box or radio button `call` of the window (zelk/window_rules.hpp, Switch): stores
+// what it gives its row's parameter (radio buttons that store the entries first do so with
+// `set`), then shows the window again with `disp`. False when no row of the window has a
+// control with that number.
+bool click_switch(ZelkSession& s, const WindowRules& rules, double call, void (*set)(ZelkSession&),
+                  void (*disp)(ZelkSession&));
 // The controls of a row's display index: the box with the entry at the index (the first node of
 // a pair, both nodes' boxes shown), the index label with its letter and the two arrows, shown;
 // or all hidden.
