@@ -6,7 +6,6 @@
 #include "zelk/parameters.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace zelk {

@@ -5,7 +5,6 @@
 #include "platform/core/text.hpp"
 #include "zelk/parameters.hpp"
 
-#include <cmath>
 
 namespace zelk {
 

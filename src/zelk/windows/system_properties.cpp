@@ -4,7 +4,6 @@
 #include "platform/core/text.hpp"
 #include "zelk/parameters.hpp"
 
-#include <cmath>
 
 namespace zelk {
 
