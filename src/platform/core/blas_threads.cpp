@@ -33,6 +33,14 @@ std::atomic<int> side_by_side_guards{0};
 // The choice set_side_by_side made: -1 none, else 0 or 1.
 std::atomic<int> side_by_side_choice{-1};
 
+// OpenBLAS's shutdown of its pool of worker threads (the one it takes before a fork); a later
+// count above one builds the pool again. Null without it.
+using Shutdown = int (*)();
+Shutdown pool_shutdown() {
+    static const auto entry = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "blas_thread_shutdown_"));
+    return entry;
+}
+
 // Sets the count to `count` when it differs; returns the count to restore, 0 for none.
 int switch_to(int count) {
     const OpenBlasThreads& blas = openblas();
@@ -69,5 +77,12 @@ bool side_by_side() {
 }
 
 void set_side_by_side(std::optional<bool> choice) { side_by_side_choice = choice ? (*choice ? 1 : 0) : -1; }
+
+void one_blas_thread_from_now() {
+    // The pool's idle workers poll for work, yielding the processor between looks, for a while
+    // before they sleep: stopped here, they would otherwise keep the other cores busy beside a
+    // short run. A stage that asks for more threads later builds the pool again (and keeps it).
+    if (switch_to(1) > 0 && pool_shutdown()) pool_shutdown()();
+}
 
 }  // namespace platform
