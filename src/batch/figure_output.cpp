@@ -18,8 +18,11 @@ namespace {
 
 nlohmann::json ticks(const arma::rowvec& row) { return row.is_empty() ? nlohmann::json(nullptr) : json_numbers(row); }
 
-// A text as the JSON writes it: quoted and escaped by the library's own serialiser.
-std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+// A text as the JSON writes it: quoted and escaped by the library's own serialiser; bytes that
+// are not UTF-8 (a record file's name, a header in a message) become U+FFFD.
+std::string quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // The texts of one figure, quoted, in the order the writer needs them.
 struct QuotedFigure {

@@ -3,6 +3,7 @@
 #include "batch/toolkit.hpp"
 #include "platform/core/csv.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/files.hpp"
 #include "platform/core/text.hpp"
 #include "records/import.hpp"
 #include "spectrum/suite.hpp"
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace batch {
@@ -70,10 +73,24 @@ struct Request {
     bool jsonl = false;
     std::optional<fs::path> csv;
     std::vector<PictureFolder> pictures;
+    std::vector<std::string> warnings;  // in the JSON's "warnings" and on standard error
 };
+
+// The range of the suite's periods and damping ratios: the free-vibration tail of an
+// oscillator lasts half its damped period (suite::tail_steps), so these bound the time a record
+// takes; beyond them the spectral ordinates leave the range of a double.
+constexpr double shortest_period = 1e-3, longest_period = 1e3;  // s
+constexpr double largest_damping = 0.99;
 
 [[noreturn]] void refuse(const std::string& name, const std::string& text, const std::string& rule) {
     throw BadArguments(name + "=" + platform::excerpt(text) + ": " + rule + ".");
+}
+
+// A number in a message: six significant digits.
+std::string shown(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
 }
 
 double one_number(const std::string& name, const std::string& text, const std::string& rule) {
@@ -101,9 +118,15 @@ std::vector<fs::path> suite_files(const std::string& text) {
     }
     std::error_code ec;
     if (!fs::is_directory(text, ec)) refuse("suite", text, "not a folder; give a folder or suite=[FILE FILE ...]");
-    for (const auto& entry : fs::directory_iterator(text, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.empty() && name.front() != '.' && entry.is_regular_file(ec)) files.push_back(entry.path());
+    // Every entry but folders is a record: a link to nothing, a pipe or a device is listed too,
+    // and the reader reports it on its own line, so that no entry goes unmentioned whatever the
+    // order of the folder.
+    fs::directory_iterator entry(text, ec);
+    for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code type_error;
+        if (name.empty() || name.front() == '.' || fs::is_directory(entry->path(), type_error)) continue;
+        files.push_back(entry->path());
     }
     if (ec) refuse("suite", text, "the folder cannot be read (" + ec.message() + ")");
     std::sort(files.begin(), files.end());
@@ -114,15 +137,29 @@ std::vector<fs::path> suite_files(const std::string& text) {
 // Period and PSA (m/s²) from a text file: every line holding exactly two numbers is a point;
 // other lines (headings, comments) are passed over.
 arma::rowvec target_from_file(const std::string& file, const arma::rowvec& periods) {
-    std::ifstream in(file);
-    if (!in) refuse("target", file, "neither ec8, two_period nor a file that can be read");
+    constexpr std::uintmax_t largest_target = 64u << 20;
+    platform::FileBytes content;
+    try {
+        content = platform::read_regular_file(file, largest_target, largest_target);
+    } catch (const platform::Error& e) {
+        refuse("target", file, std::string("neither ec8, two_period nor a file that can be read: ") + e.what());
+    }
+    if (content.size > largest_target) refuse("target", file, "the file is larger than 64 MB; not a spectrum");
+    // Lines end in LF, CRLF or CR alone; a byte-order mark at the head is no text.
+    std::string text = std::move(content.bytes);
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
     std::vector<double> T, psa;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        std::replace(line.begin(), line.end(), ';', ' ');
-        const arma::mat numbers = platform::str2num(line);
-        if (numbers.n_elem == 2) {
-            T.push_back(numbers(0));
-            psa.push_back(numbers(1));
+        std::replace(line.begin(), line.end(), '\r', '\n');
+        std::istringstream parts(line);
+        for (std::string piece; std::getline(parts, piece);) {
+            std::replace(piece.begin(), piece.end(), ';', ' ');
+            const arma::mat numbers = platform::str2num(piece);
+            if (numbers.n_elem == 2) {
+                T.push_back(numbers(0));
+                psa.push_back(numbers(1));
+            }
         }
     }
     try {
@@ -155,14 +192,23 @@ Request read_request(const std::vector<std::pair<std::string, std::string>>& ite
 
     if (has("periods")) {
         r.periods = number_list("periods", given["periods"], "give positive periods in s, increasing");
-        for (arma::uword j = 0; j < r.periods.n_elem; ++j)
+        for (arma::uword j = 0; j < r.periods.n_elem; ++j) {
             if (!(r.periods(j) > 0) || (j > 0 && !(r.periods(j) > r.periods(j - 1))))
                 refuse("periods", given["periods"], "give positive periods in s, increasing");
+            if (r.periods(j) < shortest_period || r.periods(j) > longest_period)
+                refuse("periods", given["periods"],
+                       "the period " + shown(r.periods(j)) + " s is outside " + shown(shortest_period) + " s to " +
+                           shown(longest_period) + " s");
+        }
     }
     if (has("damping")) {
         r.damping = number_list("damping", given["damping"], "give damping ratios from 0 up to (not including) 1").t();
-        for (double z : r.damping)
+        for (double z : r.damping) {
             if (!(z >= 0 && z < 1)) refuse("damping", given["damping"], "give damping ratios from 0 up to (not including) 1");
+            if (z > largest_damping)
+                refuse("damping", given["damping"],
+                       "the damping ratio " + shown(z) + " is above " + shown(largest_damping));
+        }
     }
     if (has("pairs")) {
         const double p = one_number("pairs", given["pairs"], "give pairs=1 or pairs=0");
@@ -228,6 +274,18 @@ Request read_request(const std::vector<std::pair<std::string, std::string>>& ite
         if (!arma::any(r.periods >= m(0) && r.periods <= m(1)))
             refuse("match", given["match"], "no period of the grid lies in the range");
         r.match = std::pair{m(0), m(1)};
+        // The target where the matching reads it: nowhere is a refusal, part of the range a warning.
+        const arma::rowvec target = r.target_rows.row(0);
+        const arma::uvec in_range = arma::find(r.periods >= m(0) && r.periods <= m(1));
+        const arma::uvec with_value = arma::find(r.periods >= m(0) && r.periods <= m(1) && target > 0 && target < HUGE_VAL);
+        const arma::rowvec covered = r.periods.elem(with_value).t();
+        if (covered.is_empty())
+            refuse("match", given["match"], "the target has no positive value over the range, so no record can be scaled to it");
+        if (covered.n_elem < in_range.n_elem)
+            r.warnings.push_back("match=" + platform::excerpt(given["match"]) + ": the target has values at " +
+                                 std::to_string(covered.n_elem) + " of the " + std::to_string(in_range.n_elem) +
+                                 " periods of the range (from " + platform::num2str(covered.min()) + " s to " +
+                                 platform::num2str(covered.max()) + " s); the scale factors are fitted there only");
     }
     return r;
 }
@@ -257,13 +315,16 @@ struct ItemOutcome {
 // Reading MAT-files goes through one library that is not known to be safe on several threads
 // at once; text files are read in parallel. A file is taken as binary when its first bytes
 // hold a NUL (the version field of a MAT-file heading does) or the heading's endian mark.
+// A file that cannot be opened as a regular one is left to the reader, which says why.
 bool binary_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char head[512] = {};
-    in.read(head, sizeof head);
-    const std::streamsize n = in.gcount();
-    if (n >= 128 && ((head[126] == 'I' && head[127] == 'M') || (head[126] == 'M' && head[127] == 'I'))) return true;
-    return std::find(head, head + n, '\0') != head + n;
+    std::string head;
+    try {
+        head = platform::read_regular_file(file, 512).bytes;
+    } catch (const platform::Error&) {
+        return false;
+    }
+    if (head.size() >= 128 && ((head[126] == 'I' && head[127] == 'M') || (head[126] == 'M' && head[127] == 'I'))) return true;
+    return head.find('\0') != std::string::npos;
 }
 
 RecordOutcome compute_record(const fs::path& file, const Request& r, std::mutex& binary_reader) {
@@ -434,7 +495,18 @@ void run_items(std::size_t count, unsigned threads, const std::function<ItemOutc
         }
     };
     std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    try {
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    } catch (const std::system_error& e) {
+        // The workers started stop at their next item; the suite fails as a whole.
+        {
+            std::lock_guard guard(lock);
+            stop = true;
+        }
+        changed.notify_all();
+        throw platform::Error("thread " + std::to_string(pool.size() + 1) + " of " + std::to_string(threads) +
+                              " cannot be started (" + e.what() + "); give fewer with threads=N");
+    }
     try {
         while (delivered < count) {
             ItemOutcome ready;
@@ -461,39 +533,36 @@ void run_items(std::size_t count, unsigned threads, const std::function<ItemOutc
     }
 }
 
-// The tidy tables of --csv, written row by row as the items are delivered.
+// The tidy tables of --csv, written row by row as the items are delivered, each into a private
+// file that replaces the table's name only when the suite is done (platform::ReplacingFile):
+// a suite that fails leaves the earlier tables as they were.
 class CsvTables {
 public:
-    CsvTables(const fs::path& dir, bool pairs) : dir_(dir) {
-        open(records_, "records.csv", "file,dt,points,PGA,PGV,PGD,Arias,D5_95,CAV,pair,scale,error");
-        open(spectra_, "spectra.csv", "file,damping,period,SD,SV,PSV,PSA");
-        if (pairs) open(rotd_, "rotd.csv", "pair,file1,file2,damping,period,RotD50,RotD100");
-    }
-    void add(const ItemOutcome& item) {
-        records_ << item.csv_records;
-        spectra_ << item.csv_spectra;
-        if (rotd_.is_open()) rotd_ << item.csv_rotd;
-    }
-    // Closes the tables; throws platform::Error naming a table that could not be written whole.
-    void close() {
-        for (const auto& [stream, name] : {std::pair{&records_, "records.csv"}, std::pair{&spectra_, "spectra.csv"},
-                                     std::pair{&rotd_, "rotd.csv"}}) {
-            if (!stream->is_open()) continue;
-            stream->flush();
-            const bool good = static_cast<bool>(*stream);
-            stream->close();
-            if (!good) throw platform::Error("cannot write " + (dir_ / name).string());
+    CsvTables(const fs::path& dir, bool pairs)
+        : records_(dir / "records.csv"), spectra_(dir / "spectra.csv") {
+        records_.write("file,dt,points,PGA,PGV,PGD,Arias,D5_95,CAV,pair,scale,error\n");
+        spectra_.write("file,damping,period,SD,SV,PSV,PSA\n");
+        if (pairs) {
+            rotd_.emplace(dir / "rotd.csv");
+            rotd_->write("pair,file1,file2,damping,period,RotD50,RotD100\n");
         }
+    }
+    // Throws platform::Error naming the table that cannot take the rows.
+    void add(const ItemOutcome& item) {
+        records_.write(item.csv_records);
+        spectra_.write(item.csv_spectra);
+        if (rotd_) rotd_->write(item.csv_rotd);
+    }
+    // Puts the tables in place; throws platform::Error naming one that could not be written whole.
+    void close() {
+        records_.commit();
+        spectra_.commit();
+        if (rotd_) rotd_->commit();
     }
 
 private:
-    void open(std::ofstream& stream, const char* name, const char* header) {
-        stream.open(dir_ / name);
-        if (!stream) throw platform::Error("cannot write " + (dir_ / name).string());
-        stream << header << '\n';
-    }
-    fs::path dir_;
-    std::ofstream records_, spectra_, rotd_;
+    platform::ReplacingFile records_, spectra_;
+    std::optional<platform::ReplacingFile> rotd_;
 };
 
 }  // namespace
@@ -519,7 +588,7 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
         r.pictures = std::move(pictures);
         r.jsonl = jsonl;
         if (line.folders.count("--csv")) r.csv = line.folders.at("--csv");
-        if (!r.threads) r.threads = std::max(1u, std::thread::hardware_concurrency());
+        r.threads = usable_threads(r.threads);
     } catch (const BadArguments& bad) {
         err << "tarskel_batch: " << bad.what() << '\n' << kUsage << '\n';
         return status_bad_arguments;
@@ -528,6 +597,7 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
         return status_bad_arguments;
     }
 
+    for (const std::string& warning : r.warnings) err << "tarskel_batch: warning: " << warning << '\n';
     const std::size_t width = r.pairs ? 2 : 1, items = r.files.size() / width;
     const arma::uword D = r.damping.n_elem, P = r.periods.n_elem;
     const Json target = r.target_rows.is_empty() ? Json(nullptr) : rows(r.target_rows);
@@ -576,7 +646,9 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
         if (csv) csv->close();
         std::vector<arma::mat> ordinates;
         for (arma::uword d = 0; d < D; ++d) {
-            ordinates.push_back(arma::mat(gathered[d].data(), P, gathered[d].size() / P).t());
+            // No record read: no rows (the statistics are then NaN, written as null).
+            ordinates.push_back(gathered[d].empty() ? arma::mat(0, P)
+                                                    : arma::mat(gathered[d].data(), P, gathered[d].size() / P).t());
             gathered[d] = {};
         }
 
@@ -602,10 +674,11 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
             tail["scaled_median"] = rows(scaled_median);
             tail["scaled_logstd"] = rows(scaled_logstd);
         }
+        if (!r.warnings.empty()) tail["warnings"] = r.warnings;
         if (r.jsonl) {
-            emit(tail.dump() + '\n');
+            emit(text_of(tail) + '\n');
         } else {
-            const std::string text = tail.dump();
+            const std::string text = text_of(tail);
             emit("]," + text.substr(1) + '\n');
         }
         out.flush();
@@ -620,7 +693,9 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
                                        r.match ? number(scaled_median(d, k)) : "", r.match ? number(scaled_logstd(d, k)) : ""});
             platform::write_text_file(*r.csv / "suite.csv", table.str());
         }
-        if (!r.pictures.empty()) {
+        if (!r.pictures.empty() && ordinates[0].n_rows == 0) {
+            err << "tarskel_batch: no record could be read; the suite's figures are not drawn.\n";
+        } else if (!r.pictures.empty()) {
             SuitePlot plot;
             plot.periods = r.periods;
             plot.damping = r.damping(0);

@@ -4,6 +4,7 @@
 #include "batch/suite_plots.hpp"
 
 #include "platform/core/errors.hpp"
+#include "platform/core/files.hpp"
 #include "platform/graphics/snapshot.hpp"
 
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace batch {
 
@@ -88,12 +90,21 @@ void match_range(QCustomPlot& plot, double from, double to) {
     rect->setLayer("background");
 }
 
+// The closing mark of each format's file: a file that lacks it was cut short.
+std::string_view closing_mark(const std::string& format) {
+    if (format == "png") return std::string_view("IEND\xae\x42\x60\x82", 8);
+    if (format == "pdf") return "%%EOF";
+    return "</svg>";
+}
+
 // Writes the figure as FOLDER/<name>.<format> for every format asked for: the PNG as pixels,
-// the PDF and the SVG as vector drawings.
+// the PDF and the SVG as vector drawings. Each is drawn into a private file beside its name,
+// checked to its closing mark and renamed over the name (platform::ReplacingFile).
 void save(QCustomPlot& plot, const std::vector<PictureFolder>& folders, const std::string& name) {
     constexpr int width = 1000, height = 700;
     for (const PictureFolder& f : folders) {
-        const QString file = QString::fromStdString((f.folder / (name + "." + f.format)).string());
+        platform::ReplacingFile out(f.folder / (name + "." + f.format));
+        const QString file = QString::fromStdString(out.scratch().string());
         bool ok = false;
         if (f.format == "png") {
             ok = plot.savePng(file, width, height, 1.0);
@@ -111,7 +122,8 @@ void save(QCustomPlot& plot, const std::vector<PictureFolder>& folders, const st
                 ok = painter.end();
             }
         }
-        if (!ok) throw platform::Error("the figure " + name + " could not be written to " + f.folder.string());
+        if (!ok) throw platform::Error("cannot write " + out.target().string() + ": the figure " + name + " could not be drawn");
+        out.commit_written(closing_mark(f.format));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #endif
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ const batch::SuitePlotter suite_plotter = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG (and the runner names the file, keeping
+    // the earlier one) instead of the signal ending the program with a file cut half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (batch::is_suite_command(words)) return batch::run_suite_batch(words, std::cout, std::cerr, suite_plotter);
     return batch::run_tarskel_batch(words, std::cout, std::cerr, picture_renderer);

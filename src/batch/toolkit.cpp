@@ -11,6 +11,7 @@
 #include <sstream>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
 namespace batch {
 namespace {
@@ -57,6 +58,9 @@ CommandLine read_command_line(const std::vector<std::string>& words, const Comma
             if (option.size() < w.size()) folder = w.substr(option.size() + 1);
             else if (i + 1 < words.size()) folder = words[++i];
             if (folder.empty()) throw platform::UsageError(option + " needs a folder name.");
+            if (folder.rfind("--", 0) == 0)
+                throw platform::UsageError(option + " needs a folder name, not the option \"" + platform::excerpt(folder) +
+                                           "\" (a folder of that name is written ./" + platform::excerpt(folder) + ").");
             line.folders[option] = folder;
             continue;
         }
@@ -97,6 +101,11 @@ std::vector<PictureFolder> picture_folders(const CommandLine& line) {
     return out;
 }
 
+unsigned usable_threads(unsigned asked) {
+    const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+    return asked == 0 ? machine : std::min(asked, machine);
+}
+
 bool write_output(std::ostream& out, const std::string& text) {
     out << text << '\n';
     out.flush();
@@ -117,7 +126,11 @@ RecordFiles take_record_files(std::vector<std::pair<std::string, std::string>>& 
                 list = list.substr(1, list.size() - 2);
             }
             std::istringstream words(list);
-            for (std::string w; words >> w;) given.files.emplace_back(w);
+            for (std::string w; words >> w;) {
+                if (w.find('\0') != std::string::npos)
+                    throw platform::UsageError(name + "=" + platform::excerpt(text) + ": a file name holds a NUL character.");
+                given.files.emplace_back(w);
+            }
             if (given.files.empty()) throw platform::UsageError(name + "= names no file.");
             if (name == "record" && given.files.size() != 1)
                 throw platform::UsageError("record= names one file; several go in records=[FILE FILE ...].");

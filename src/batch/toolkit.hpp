@@ -41,7 +41,7 @@ struct CommandLineForm {
 // Reads the words after the program name. Items are split at blanks outside brackets, so a
 // bracketed list reads the same whether the shell passed it as one word or several
 // ("damp=[0.02 0.05]"). Throws platform::UsageError for an unknown option, a folder option
-// without its folder, an item without a name or without "=", repeating what was given cut to
+// without its folder (a next word that is itself an option is no folder: "--csv --png"), an item without a name or without "=", repeating what was given cut to
 // a readable length.
 CommandLine read_command_line(const std::vector<std::string>& words, const CommandLineForm& form);
 
@@ -62,6 +62,11 @@ struct PictureFolder {
 
 // The picture options given on the command line, in the order of picture_options.
 std::vector<PictureFolder> picture_folders(const CommandLine& line);
+
+// The number of threads a runner starts for `asked` (0: not given): at most the machine's
+// hardware threads, at least one. More than the machine has would only share its cores and
+// cost each thread's memory.
+unsigned usable_threads(unsigned asked);
 
 // Writes `text` and a line break to `out` and flushes it; false when any of it could not be
 // written (a closed pipe, a full device).

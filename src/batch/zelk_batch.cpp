@@ -131,7 +131,7 @@ Outcome zelk_batch(const std::vector<std::string>& args, const PictureRenderer& 
     prepare(args, draw, console, p);
     if (p.out.status != status_ok) return p.out;
     run_and_emit(p, draw, console, [&](const std::vector<std::string>& lines, const auto& figures) {
-        p.out.json = run_json(lines, figures).dump();
+        p.out.json = run_json(lines, figures).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     });
     return p.out;
 }

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #endif
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ const batch::PictureRenderer picture_renderer = nullptr;
 int main(int argc, char** argv) {
     // A run keeps to one BLAS thread but where large products pay for more; the study runner
     // does throughout.
+    // Past a file-size limit a write fails with EFBIG (and the runner names the file, keeping
+    // the earlier one) instead of the signal ending the program with a file cut half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     platform::one_blas_thread_from_now();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (batch::is_study(args)) return batch::run_study(args, std::cin, std::cout, std::cerr);

@@ -1,5 +1,7 @@
 #include "records/import.hpp"
 
+#include "platform/core/files.hpp"
+
 #include "platform/core/errors.hpp"
 #include "platform/core/matfile.hpp"
 
@@ -71,15 +73,15 @@ public:
     }
 
     Lines lines() const {
-        std::error_code ec;
-        auto status = std::filesystem::status(file_, ec);
-        if (ec || !std::filesystem::exists(status)) fail("no such file");
-        if (!std::filesystem::is_regular_file(status)) fail("not a regular file");
-        if (std::filesystem::file_size(file_, ec) > largest_file) fail("larger than 256 MB; not a record");
-        std::ifstream in(file_, std::ios::binary);
-        if (!in) fail("cannot be opened");
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad()) fail("cannot be read");
+        // Opened without waiting: a FIFO or a device given as a record is refused, not read.
+        platform::FileBytes content;
+        try {
+            content = platform::read_regular_file(file_, largest_file, largest_file);
+        } catch (const platform::Error& e) {
+            fail(e.what());
+        }
+        if (content.size > largest_file) fail("larger than 256 MB; not a record");
+        const std::string text = std::move(content.bytes);
         Lines out;
         std::size_t begin = 0;
         while (begin < text.size()) {
@@ -278,7 +280,7 @@ ImportedRecord read_at2(const Reader& r, const Lines& text, const ImportOptions&
                 r.fail_at(i + 1, "more values than the " + std::to_string(count) + " points that line 4 announces");
             values.push_back(r.acceleration(i + 1, r.number(i + 1, t), out.unit));
             ++n;
-            ++widths[unsigned_width(t)];
+            if (!last.empty()) ++widths[unsigned_width(last)];
             last = t;
             last_line = i + 1;
         }
@@ -287,11 +289,14 @@ ImportedRecord read_at2(const Reader& r, const Lines& text, const ImportOptions&
         r.fail_at(lines.size(), "the file ends after " + std::to_string(n) + " of the " + std::to_string(count) +
                                     " points that line 4 announces");
     // A file that stops inside its last line may have lost the end of its last value; where
-    // the values are written to one width, a shorter last one shows the cut.
-    if (!text.ends_with_line_end && count >= 10) {
+    // the values before it are written to one width (nine in ten of them, or all of a short
+    // record), a shorter last one shows the cut.
+    if (!text.ends_with_line_end && count >= 2) {
         const auto common = std::max_element(widths.begin(), widths.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (10 * common->second >= 9 * count && unsigned_width(last) < common->first)
+        const arma::uword before = count - 1;
+        const bool one_width = before < 10 ? common->second == before : 10 * common->second >= 9 * before;
+        if (one_width && unsigned_width(last) < common->first)
             r.fail_at(last_line, "the file ends inside the value \"" + shown(last) + "\"; it was cut short");
     }
     out.file_time_step = dt;
@@ -394,12 +399,14 @@ ImportedRecord read_columns(const Reader& r, const Lines& text, const ImportOpti
 // Binary: a level-5 or version-7.3 header ("IM"/"MI" at byte 126) or NUL bytes at the start
 // (version 4). Anything else is read as text.
 bool is_mat_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char head[128] = {};
-    in.read(head, sizeof head);
-    const auto n = static_cast<std::size_t>(in.gcount());
-    if (n == 128 && ((head[126] == 'I' && head[127] == 'M') || (head[126] == 'M' && head[127] == 'I'))) return true;
-    return std::find(head, head + n, '\0') != head + n;
+    std::string head;
+    try {
+        head = platform::read_regular_file(file, 128).bytes;
+    } catch (const platform::Error&) {
+        return false;  // the text reader says why
+    }
+    if (head.size() == 128 && ((head[126] == 'I' && head[127] == 'M') || (head[126] == 'M' && head[127] == 'I'))) return true;
+    return head.find('\0') != std::string::npos;
 }
 
 ImportedRecord read_mat(const Reader& r, const std::filesystem::path& file, const ImportOptions& options) {
@@ -410,6 +417,7 @@ ImportedRecord read_mat(const Reader& r, const std::filesystem::path& file, cons
         r.fail(e.what());
     }
     const std::string stem = file.stem().string();
+    if (vars.items.empty()) r.fail("the MAT-file holds no variable; it may end after its header");
     const platform::Value* value = vars.find(stem);
     if (!value && vars.items.size() == 1) value = &vars.items.front().second;
     if (!value) r.fail("no variable named \"" + stem + "\" and more than one variable");

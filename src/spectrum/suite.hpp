@@ -53,7 +53,12 @@ LinearStep linear_step(double omega, double zeta, double dt);
 // period up to `longest_period` and damping ratio `damping` (< 1) reaches its peak:
 // a damped free vibration's extremes shrink one after the other and follow each other every
 // half damped period, so the largest lies within the first half damped period
-// T/(2*sqrt(1 - zeta^2)); one more step covers the sample that follows it.
+// T/(2*sqrt(1 - zeta^2)); one more step covers the sample that follows it. Bound: never more
+// than largest_tail_steps, so that a period or a damping ratio near the edge of what is
+// admitted cannot make a record last without end (the suite runner admits periods up to
+// 1000 s and damping ratios up to 0.99, whose tails stay below it at time steps of 0.5 ms
+// and above).
+inline constexpr std::size_t largest_tail_steps = 10'000'000;
 std::size_t tail_steps(double longest_period, double damping, double dt);
 
 // Peak responses, one row per damping ratio, one column per period.

@@ -190,7 +190,8 @@ LinearStep linear_step(double omega, double zeta, double dt) {
 
 std::size_t tail_steps(double longest_period, double damping, double dt) {
     const double half_damped_period = 0.5 * longest_period / std::sqrt(1.0 - damping * damping);
-    return static_cast<std::size_t>(std::ceil(half_damped_period / dt)) + 1;
+    const double steps = std::ceil(half_damped_period / dt) + 1;
+    return steps < double(largest_tail_steps) ? static_cast<std::size_t>(steps) : largest_tail_steps;
 }
 
 ResponseSpectra response_spectra(const arma::vec& acceleration, double dt, const arma::rowvec& periods,

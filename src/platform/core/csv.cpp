@@ -1,6 +1,7 @@
 #include "platform/core/csv.hpp"
 
 #include "platform/core/errors.hpp"
+#include "platform/core/files.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -35,10 +36,7 @@ void append_plotted_line(std::string& csv, int axes, int line, std::string_view 
 }
 
 void write_text_file(const std::filesystem::path& file, std::string_view content) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (out) out.close();
-    if (!out) throw Error("cannot write " + file.string());
+    write_file_replacing(file, content);
 }
 
 }  // namespace platform

@@ -24,8 +24,10 @@ inline constexpr std::string_view plotted_data_header = "axes,line,label,x,y\n";
 void append_plotted_line(std::string& csv, int axes, int line, std::string_view label, const arma::mat& x,
                          const arma::mat& y);
 
-// Writes `content` to `file` (replacing it). Throws platform::Error "cannot write <file>" when
-// the file cannot be opened or any part of the write, the last flush included, fails.
+// Writes `content` to `file` through platform::write_file_replacing (a private file renamed
+// over the name, never through a link). Throws platform::Error "cannot write <file>: <why>"
+// when any part of the write, the last byte on the device included, fails; the earlier file
+// is then kept.
 void write_text_file(const std::filesystem::path& file, std::string_view content);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -54,6 +55,121 @@ void move_over(const std::filesystem::path& from, const std::filesystem::path& t
     const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
     Descriptor d{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (d.fd >= 0) ::fsync(d.fd);
+}
+
+namespace {
+
+// The private folder of a ReplacingFile, whose failure names the file to be written.
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::filesystem::path& target) try
+    : target_(target),
+      folder_(folder_of(target)),
+      scratch_(folder_ / "new") {
+    // A link at the name is replaced; a device, a pipe or a folder there is no file to replace.
+    struct stat there {};
+    if (::lstat(target_.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode))
+        fail("it is not a regular file");
+    descriptor_ = ::open(scratch_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) fail("a private file cannot be made beside it: " + why());
+} catch (const Error& e) {
+    if (std::string(e.what()).rfind("cannot write ", 0) == 0) throw;
+    throw Error("cannot write " + target.string() + ": " + e.what());
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void ReplacingFile::fail(const std::string& what) const {
+    throw Error("cannot write " + target_.string() + ": " + what);
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+    if (descriptor_ < 0) fail("the file is closed");
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(descriptor_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail(n < 0 ? why() : "nothing more can be written");
+        written_ += static_cast<std::uintmax_t>(n);
+        last_ = bytes[static_cast<std::size_t>(n) - 1];
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void ReplacingFile::commit() {
+    if (descriptor_ < 0) fail("the file is closed");
+    if (::fsync(descriptor_) != 0) fail("it cannot be flushed to the device: " + why());
+    struct stat st {};
+    if (::fstat(descriptor_, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) != written_)
+        fail("the device holds fewer bytes than were written");
+    if (written_ > 0) {
+        Descriptor reading{::open(scratch_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+        char last = 0;
+        if (reading.fd < 0 || ::pread(reading.fd, &last, 1, static_cast<off_t>(written_ - 1)) != 1 || last != last_)
+            fail("its last byte cannot be read back");
+    }
+    const int fd = descriptor_;
+    descriptor_ = -1;
+    if (::close(fd) != 0) fail(why());
+    move_over(scratch_, target_);
+}
+
+void ReplacingFile::commit_written(std::string_view ending) {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    // The writer may have replaced the file it was given; what is there now is read.
+    Descriptor reading{::open(scratch_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st {};
+    if (reading.fd < 0 || ::fstat(reading.fd, &st) != 0 || !S_ISREG(st.st_mode)) fail("the drawing was not written");
+    const std::size_t tail = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), ending.size() + 64);
+    std::string last(tail, '\0');
+    if (tail > 0 && ::pread(reading.fd, last.data(), tail, static_cast<off_t>(st.st_size) - static_cast<off_t>(tail)) !=
+                        static_cast<ssize_t>(tail))
+        fail("its end cannot be read back: " + why());
+    if (st.st_size == 0 || last.find(ending) == std::string::npos)
+        fail("the drawing is cut short (" + std::to_string(st.st_size) + " bytes)");
+    if (::fsync(reading.fd) != 0) fail("it cannot be flushed to the device: " + why());
+    move_over(scratch_, target_);
+}
+
+void write_file_replacing(const std::filesystem::path& target, std::string_view bytes) {
+    ReplacingFile file(target);
+    file.write(bytes);
+    file.commit();
+}
+
+FileBytes read_regular_file(const std::filesystem::path& file, std::uintmax_t read_at_most, std::uintmax_t largest) {
+    Descriptor d{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (d.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw Error("no such file");
+        throw Error("cannot be opened (" + why() + ")");
+    }
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0) throw Error("cannot be read (" + why() + ")");
+    if (!S_ISREG(st.st_mode)) throw Error("not a regular file");
+    FileBytes out;
+    out.size = static_cast<std::uintmax_t>(st.st_size);
+    if (out.size > largest) return out;
+    ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
+    const std::uintmax_t wanted = std::min(out.size, read_at_most);
+    out.bytes.resize(static_cast<std::size_t>(wanted));
+    std::size_t have = 0;
+    while (have < out.bytes.size()) {
+        const ssize_t n = ::read(d.fd, out.bytes.data() + have, out.bytes.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw Error("cannot be read (" + why() + ")");
+        if (n == 0) break;  // shorter than it was: what is there is what is read
+        have += static_cast<std::size_t>(n);
+    }
+    out.bytes.resize(have);
+    return out;
 }
 
 FileLock::FileLock(const std::filesystem::path& lock_file) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -33,6 +34,59 @@ void sync_to_device(const std::filesystem::path& file);
 // Moves `from` over `to` in one step (both in one file system; a link at `to` is replaced, not
 // followed), then flushes the folder's entry. Throws platform::Error; `to` is then untouched.
 void move_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A file being replaced: its new bytes go to a private file in a ScratchFolder beside the
+// target, never through a link, and `commit` checks them, flushes them to the device and moves
+// them over the target in one rename. Until then, and whenever a step fails, the target keeps
+// its earlier bytes; the private file goes with the object. Every message names the target.
+class ReplacingFile {
+public:
+    // Throws platform::Error when no private file can be made in the target's folder.
+    explicit ReplacingFile(const std::filesystem::path& target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Appends bytes; throws platform::Error on a short or failed write (a full device, a file
+    // size limit: EFBIG with SIGXFSZ ignored).
+    void write(std::string_view bytes);
+    // Checks that the file holds every byte written, down to the last one read back, then
+    // moves it over the target.
+    void commit();
+
+    // For writers that open a file by name (a picture library): they write the private file
+    // at `scratch()`, then `commit_written(ending)` checks that the file is whole (its last
+    // bytes hold `ending`, the closing mark of its format) and moves it over the target.
+    const std::filesystem::path& scratch() const { return scratch_; }
+    void commit_written(std::string_view ending);
+
+    const std::filesystem::path& target() const { return target_; }
+
+private:
+    [[noreturn]] void fail(const std::string& what) const;
+    std::filesystem::path target_;
+    ScratchFolder folder_;
+    std::filesystem::path scratch_;
+    int descriptor_ = -1;
+    std::uintmax_t written_ = 0;
+    char last_ = 0;
+};
+
+// The one way the programs write a whole file: through a ReplacingFile. Throws platform::Error
+// naming `target`; the earlier file is then untouched.
+void write_file_replacing(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads a regular file without waiting on a FIFO or a device (it is opened without blocking and
+// its type checked on the open descriptor). `size` is the file's size; `bytes` its first
+// `read_at_most` bytes, or nothing when the size is beyond `largest`. Throws platform::Error
+// whose message is the reason alone: "no such file", "not a regular file", "cannot be opened
+// (...)", "cannot be read (...)".
+struct FileBytes {
+    std::string bytes;
+    std::uintmax_t size = 0;
+};
+FileBytes read_regular_file(const std::filesystem::path& file, std::uintmax_t read_at_most,
+                            std::uintmax_t largest = UINTMAX_MAX);
 
 // An exclusive advisory lock on `lock_file`, held while the object lives: processes that take
 // the same lock run their sections one after the other. The file is created when missing, never

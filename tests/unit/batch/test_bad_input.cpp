@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,9 +292,9 @@ std::vector<Row> rows() {
          with(quick_run, {"--csv", "taken"}), 1, "zelk_batch: cannot write into the --csv folder \"taken\": it is not a folder."},
         {"--csv into a read-only folder", read_only, "tarskel_batch",
          {"option=2", "EQ=1", "SCALE2=1", "--csv", root ? "/proc/self/fdinfo" : "read_only"}, 1,
-         root ? "tarskel_batch: cannot write /proc/self/fdinfo/PERIOD.csv"
+         root ? "tarskel_batch: cannot write /proc/self/fdinfo/PERIOD.csv: "
               : "tarskel_batch: cannot write into the --csv folder \"read_only\": Permission denied.",
-         false},
+         root},
         // Silent failures.
         {"a record with a NaN sample", nan_sample, "tarskel_batch", {"option=1", "RECORD=1"}, 1,
          "tarskel_batch: The earthquake record file \"Impval1.mat\" holds a sample that is not a number: row 17, column 2 "
@@ -541,3 +544,363 @@ TEST(RecordWrites, ConcurrentImportsOfOneNameLeaveOneWholeRecord) {
 
 }  // namespace
 
+
+// ---------------------------------------------------------------------------------------------
+// Studies, suites and the files both runners write: every line, file and argument works or is
+// refused by name, one bad line or record never stops the others, and standard output is whole.
+
+// A quick run as one line of a study.
+const std::string quick_line = R"("ndof": 2, "nummode": 2, "quake": 0, "freevib": 1, "numsteps": 20, "it": 0)";
+
+// An AT2 record of `count` samples, 0.01 s apart, written to one width.
+std::string at2_record(int count, double seed = 0) {
+    std::string text = "PEER STRONG MOTION DATABASE RECORD\nA test event\nACCELERATION TIME SERIES IN UNITS OF G\n";
+    text += "NPTS= " + std::to_string(count) + ", DT= .0100 SEC\n";
+    char value[32];
+    for (int k = 0; k < count; ++k) {
+        std::snprintf(value, sizeof value, "%15.7E", 0.1 * std::sin(seed + 0.05 * k));
+        text += value;
+        if (k % 5 == 4 || k + 1 == count) text += '\n';
+    }
+    return text;
+}
+
+// What standard output must be: nothing, one JSON document, or JSON Lines.
+enum class Shape { nothing, document, lines };
+
+struct SurfaceRow {
+    SurfaceRow(const char* what_, std::function<void(const ProgramFolder&)> prepare_, std::string program_,
+               std::vector<std::string> args_, int status_, std::string message_, Shape shape_,
+               std::vector<std::string> out_holds_ = {}, std::vector<std::string> absent_ = {})
+        : what(what_), prepare(std::move(prepare_)), program(std::move(program_)), args(std::move(args_)),
+          status(status_), message(std::move(message_)), shape(shape_), out_holds(std::move(out_holds_)),
+          absent(std::move(absent_)) {}
+    const char* what;
+    std::function<void(const ProgramFolder&)> prepare;
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string message;                // the start of standard error's first line ("" : no message)
+    Shape shape;
+    std::vector<std::string> out_holds;  // texts standard output must hold
+    std::vector<std::string> absent;     // files the run must not have made
+};
+
+std::vector<SurfaceRow> surface_rows() {
+    const auto runs = [](std::string text) {
+        return [text](const ProgramFolder& f) {
+            f.write("runs.jsonl", text);
+            f.write("good.AT2", at2_record(200));
+        };
+    };
+    const std::string ok_line = "{" + quick_line + "}\n";
+    const auto records = [](const ProgramFolder& f) {
+        f.write("a.AT2", at2_record(300, 0));
+        f.write("b.AT2", at2_record(300, 1));
+    };
+    const auto with_target = [records](std::string text) {
+        return [records, text](const ProgramFolder& f) {
+            records(f);
+            f.write("target.txt", text);
+        };
+    };
+    const auto folder_with_link = [records](const char* link) {
+        return [records, link](const ProgramFolder& f) {
+            records(f);
+            fs::create_directories(f.path() / "suite");
+            fs::rename(f.path() / "a.AT2", f.path() / "suite" / "a.AT2");
+            fs::create_symlink(f.path() / "gone.AT2", f.path() / "suite" / link);
+        };
+    };
+    const std::string deep(100000, '[');
+    const std::string replacement = "\xef\xbf\xbd";
+    return {
+        // 1. Bytes that are not UTF-8: the line is refused by name, the next one runs.
+        {"a value of invalid UTF-8", runs("{\"id\": 1, \"Eselfeq\": \"\xff\"}\n" + ok_line), "zelk_batch",
+         {"--runs", "runs.jsonl"}, 1, "", Shape::lines,
+         {R"("line":1,"id":null,"status":"refused","message":"the line is not UTF-8 text: byte 23 belongs to no character.")",
+          R"("line":2,"id":null,"status":"ok")"}},
+        {"a key of invalid UTF-8", runs("{\"\xc3(\": 1}\n" + ok_line), "zelk_batch", {"--runs", "runs.jsonl"}, 1, "",
+         Shape::lines, {R"("status":"refused","message":"the line is not UTF-8 text: byte 3)", R"("line":2,"id":null,"status":"ok")"}},
+        {"a record whose header quoted in the message is not UTF-8",
+         [](const ProgramFolder& f) {
+             f.write("runs.jsonl", "{\"record\": \"bad.AT2\", \"Earthquake\": 1}\n{" + quick_line + "}\n");
+             f.write("bad.AT2", "PEER\nEVENT\nUNITS OF \xff\xfe parsecs\nNPTS= 3, DT= 0.01\n0.1 0.2 0.3\n");
+         },
+         "zelk_batch", {"--runs", "runs.jsonl"}, 1, "", Shape::lines,
+         {R"("line":1,"id":null,"status":"failed","message":"bad.AT2: )", R"("line":2,"id":null,"status":"ok")"}},
+        // 2. Nesting 100,000 deep, in a value and in the id.
+        {"a value nested 100,000 deep", runs("{\"ndof\": " + deep + "}\n" + ok_line), "zelk_batch",
+         {"--runs", "runs.jsonl"}, 1, "", Shape::lines,
+         {R"("line":1,"id":null,"status":"refused","message":"the line nests lists or objects more than 64 deep.")",
+          R"("line":2,"id":null,"status":"ok")"}},
+        {"an id nested 100,000 deep", runs("{\"id\": " + deep + "}\n" + ok_line), "zelk_batch", {"--runs", "runs.jsonl"}, 1,
+         "", Shape::lines, {R"("status":"refused","message":"the line nests lists or objects more than 64 deep.")"}},
+        // 3. Options as names of a line.
+        {"\"--csv\" in a line", runs("{\"--csv\": \"written\", " + quick_line + "}\n"), "zelk_batch",
+         {"--runs", "runs.jsonl"}, 1, "", Shape::lines,
+         {R"("status":"refused","message":"\"--csv\" is not a parameter name; options go on the study's command line.")"},
+         {"written"}},
+        {"\"--png\" in a line", runs("{\"--png\": \"drawn\", " + quick_line + "}\n"), "zelk_batch", {"--runs", "runs.jsonl"},
+         1, "", Shape::lines, {R"("status":"refused","message":"\"--png\" is not a parameter name)"}, {"drawn"}},
+        {"an option inside a value", runs("{\"Eselfeq\": \"[20 19] --csv=written\", " + quick_line + "}\n"), "zelk_batch",
+         {"--runs", "runs.jsonl"}, 1, "", Shape::lines, {R"("status":"refused")"}, {"written"}},
+        // 4. A NUL inside a path.
+        {"a NUL inside a record's path", runs(R"({"record": "good.AT2\u0000/x/passwd", "Earthquake": 1})" "\n"), "zelk_batch",
+         {"--runs", "runs.jsonl"}, 1, "", Shape::lines,
+         {R"("status":"refused","message":"the value of record holds a NUL character.")"}},
+        // 5. More jobs than the machine has threads run on the threads it has.
+        {"--jobs 10000", runs(ok_line + ok_line + ok_line), "zelk_batch", {"--runs", "runs.jsonl", "--jobs", "10000"}, 0, "",
+         Shape::lines, {R"("line":3,"id":null,"status":"ok")"}},
+        // 6. A folder of runs, and a file that fails to be read part way.
+        {"--runs on a folder", [](const ProgramFolder& f) { fs::create_directory(f.path() / "runs"); }, "zelk_batch",
+         {"--runs", "runs"}, 2, "zelk_batch: the file of runs \"runs\" cannot be read: it is a folder.", Shape::nothing},
+        {"--runs on a file that cannot be read", nothing, "zelk_batch", {"--runs", "/proc/self/mem"}, 1,
+         "zelk_batch: the file of runs \"/proc/self/mem\" cannot be read after line 0: Input/output error.", Shape::nothing},
+        // 7. Periods and damping ratios whose tails never end or whose spectra leave a double.
+        {"a period of 1e9 s", records, "tarskel_batch", {"suite=[a.AT2]", "periods=[1e9]"}, 2,
+         "tarskel_batch: periods=[1e9]: the period 1e+09 s is outside 0.001 s to 1000 s.", Shape::nothing},
+        {"a period of 1e300 s", records, "tarskel_batch", {"suite=[a.AT2]", "periods=[1 1e300]"}, 2,
+         "tarskel_batch: periods=[1 1e300]: the period 1e+300 s is outside 0.001 s to 1000 s.", Shape::nothing},
+        {"a period of 1e-300 s", records, "tarskel_batch", {"suite=[a.AT2]", "periods=[1e-300 1]"}, 2,
+         "tarskel_batch: periods=[1e-300 1]: the period 1e-300 s is outside 0.001 s to 1000 s.", Shape::nothing},
+        {"a damping ratio a hair below 1", records, "tarskel_batch", {"suite=[a.AT2]", "damping=0.9999999999999999"}, 2,
+         "tarskel_batch: damping=0.9999999999999999: the damping ratio 1 is above 0.99.", Shape::nothing},
+        // 8. Records that are no regular files, and a suite none of whose records can be read.
+        {"a FIFO in the list", [records](const ProgramFolder& f) {
+             records(f);
+             ::mkfifo((f.path() / "pipe.AT2").c_str(), 0644);
+         },
+         "tarskel_batch", {"suite=[a.AT2 pipe.AT2]"}, 1, "tarskel_batch: pipe.AT2: pipe.AT2: not a regular file", Shape::document,
+         {R"({"file":"pipe.AT2","error":"pipe.AT2: not a regular file"})", R"({"file":"a.AT2","dt":0.01)"}},
+        {"a dangling link listed first", folder_with_link("0_gone.AT2"), "tarskel_batch", {"suite=suite"}, 1,
+         "tarskel_batch: suite/0_gone.AT2: 0_gone.AT2: no such file", Shape::document,
+         {R"({"file":"suite/0_gone.AT2","error":"0_gone.AT2: no such file"})", R"({"file":"suite/a.AT2","dt":0.01)"}},
+        {"a dangling link listed last", folder_with_link("z_gone.AT2"), "tarskel_batch", {"suite=suite"}, 1,
+         "tarskel_batch: suite/z_gone.AT2: z_gone.AT2: no such file", Shape::document,
+         {R"({"file":"suite/z_gone.AT2","error":"z_gone.AT2: no such file"})", R"({"file":"suite/a.AT2","dt":0.01)"}},
+        {"a suite none of whose records can be read", nothing, "tarskel_batch",
+         {"suite=[x.AT2 y.AT2]", "target=ec8", "ag=2", "ground=B", "spectrum_type=1", "match=[0.2 2]"}, 1,
+         "tarskel_batch: x.AT2: x.AT2: no such file", Shape::document,
+         {R"({"file":"x.AT2","error":"x.AT2: no such file"},{"file":"y.AT2","error":"y.AT2: no such file"}])",
+          R"("median":[[null,null,)"}},
+        // 9. Matching where the target has no values, or values over part of the range.
+        {"matching where the target has no values", with_target("5 1\n10 0.5\n"), "tarskel_batch",
+         {"suite=[a.AT2]", "target=target.txt", "match=[0.2 2]"}, 2,
+         "tarskel_batch: match=[0.2 2]: the target has no positive value over the range, so no record can be scaled to it.",
+         Shape::nothing},
+        {"matching a target of zero", records, "tarskel_batch",
+         {"suite=[a.AT2]", "target=ec8", "ag=0", "ground=B", "spectrum_type=1", "match=[0.2 2]"}, 2,
+         "tarskel_batch: match=[0.2 2]: the target has no positive value over the range", Shape::nothing},
+        {"matching where the target covers part of the range", with_target("1 1\n10 0.5\n"), "tarskel_batch",
+         {"suite=[a.AT2]", "target=target.txt", "match=[0.5 2]"}, 0,
+         "tarskel_batch: warning: match=[0.5 2]: the target has values at ", Shape::document,
+         {R"("warnings":["match=[0.5 2]: the target has values at )", R"("scale":)"}},
+        // 10. Target files with a byte-order mark, CRLF or CR alone; folder options; split lists.
+        {"a target with a byte-order mark", with_target("\xef\xbb\xbf" "0.01 1\n10 0.5\n"), "tarskel_batch",
+         {"suite=[a.AT2]", "target=target.txt", "periods=[0.01 10]"}, 0, "", Shape::document, {R"("target":[[1.0,0.5]])"}},
+        {"a target with CRLF lines", with_target("T PSA\r\n0.01 1\r\n10 0.5\r\n"), "tarskel_batch",
+         {"suite=[a.AT2]", "target=target.txt", "periods=[0.01 10]"}, 0, "", Shape::document, {R"("target":[[1.0,0.5]])"}},
+        {"a target with CR lines", with_target("T PSA\r0.01 1\r10 0.5\r"), "tarskel_batch",
+         {"suite=[a.AT2]", "target=target.txt", "periods=[0.01 10]"}, 0, "", Shape::document, {R"("target":[[1.0,0.5]])"}},
+        {"a target that is a FIFO", [records](const ProgramFolder& f) {
+             records(f);
+             ::mkfifo((f.path() / "target.txt").c_str(), 0644);
+         },
+         "tarskel_batch", {"suite=[a.AT2]", "target=target.txt"}, 2,
+         "tarskel_batch: target=target.txt: neither ec8, two_period nor a file that can be read: not a regular file.",
+         Shape::nothing},
+        {"--csv --png", records, "tarskel_batch", {"suite=[a.AT2]", "--csv", "--png", "pictures"}, 2,
+         "tarskel_batch: --csv needs a folder name, not the option \"--png\"", Shape::nothing, {}, {"--png", "pictures"}},
+        {"a list split inside its brackets", records, "tarskel_batch", {"suite=[a.AT2", "b.AT2]", "damping=[0.02", "0.05]"}, 0,
+         "", Shape::document, {R"("damping":[0.02,0.05])", R"({"file":"b.AT2","dt":0.01)"}},
+        // The records at the end of the issue.
+        {"an AT2 of 3 values cut inside its last", [](const ProgramFolder& f) {
+             f.write("cut.AT2", "PEER\nEVENT\nUNITS OF G\nNPTS= 3, DT= 0.01\n  1.3600000E-01  1.3600000E-01  1.36");
+         },
+         "tarskel_batch", {"option=1", "record=cut.AT2"}, 1,
+         "tarskel_batch: cut.AT2: line 5: the file ends inside the value \"1.36\"; it was cut short", Shape::nothing},
+        {"a MAT-file that is only its header", [](const ProgramFolder& f) {
+             std::string header(128, ' ');
+             header.replace(0, 30, "MATLAB 5.0 MAT-file, Platform:");
+             header[124] = 0;
+             header[125] = 1;
+             header[126] = 'I';
+             header[127] = 'M';
+             f.write("head.mat", header);
+         },
+         "tarskel_batch", {"option=1", "record=head.mat"}, 1,
+         "tarskel_batch: head.mat: the MAT-file holds no variable; it may end after its header", Shape::nothing},
+        {"a record file name that is not UTF-8", [](const ProgramFolder& f) { f.write("r\xe9" "cord.AT2", at2_record(200)); },
+         "zelk_batch", {"record=r\xe9" "cord.AT2", "ndof=2", "nummode=2", "numsteps=50", "it=0"}, 0, "", Shape::document,
+         {"r" + replacement + "cord"}},
+    };
+}
+
+TEST(HostileInput, StudiesSuitesAndRecordsAnswerOrRefuseByName) {
+    for (const SurfaceRow& row : surface_rows()) {
+        SCOPED_TRACE(std::string(row.what) + ": " + row.program);
+        const ProgramFolder folder("surface");
+        row.prepare(folder);
+        const Ran ran = folder.run(row.program, row.args);
+        EXPECT_EQ(ran.status, row.status) << ran.err;
+        EXPECT_EQ(first_line(ran.err).substr(0, row.message.size()), row.message) << ran.err;
+        if (row.message.empty()) {
+            EXPECT_EQ(ran.err.find("terminate"), std::string::npos) << ran.err;
+        }
+        switch (row.shape) {
+        case Shape::nothing: EXPECT_EQ(ran.out, ""); break;
+        case Shape::document: EXPECT_TRUE(nlohmann::json::accept(ran.out)) << ran.out.substr(0, 400); break;
+        case Shape::lines: {
+            std::istringstream lines(ran.out);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_TRUE(nlohmann::json::accept(line)) << line.substr(0, 400);
+            break;
+        }
+        }
+        for (const std::string& text : row.out_holds)
+            EXPECT_NE(ran.out.find(text), std::string::npos) << text << "\nin\n" << ran.out.substr(0, 2000);
+        for (const std::string& name : row.absent) EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
+        std::cout << "[row] " << row.what << " | " << row.program << " | status " << ran.status << " | "
+                  << first_line(ran.err) << '\n';
+    }
+}
+
+// 5. A study fed slowly answers its first line before its input ends.
+TEST(HostileInput, AStudyFedSlowlyAnswersEachLineBeforeItsInputEnds) {
+    const ProgramFolder folder("stream");
+    int to_child[2], from_child[2];
+    ASSERT_EQ(::pipe(to_child), 0);
+    ASSERT_EQ(::pipe(from_child), 0);
+    const std::string program = (folder.path() / "zelk_batch").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(to_child[0], 0);
+        ::dup2(from_child[1], 1);
+        for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+        ::execl(program.c_str(), program.c_str(), "--runs", "-", "--jobs", "2", static_cast<char*>(nullptr));
+        ::_exit(126);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    // One line of output, waiting at most `seconds`.
+    const auto read_line = [&](int seconds) {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        char c;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{from_child[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            if (::read(from_child[0], &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return line;
+    };
+    const std::string first = "{\"id\": \"first\", " + quick_line + "}\n";
+    ASSERT_EQ(::write(to_child[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    const std::string answer = read_line(120);
+    EXPECT_EQ(answer.substr(0, 41), R"({"line":1,"id":"first","status":"ok","sum)") << answer;
+    const std::string second = "{\"id\": \"second\", " + quick_line + "}\n";
+    ASSERT_EQ(::write(to_child[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    ::close(to_child[1]);
+    EXPECT_EQ(read_line(120).substr(0, 28), R"({"line":2,"id":"second","sta)");
+    ::close(from_child[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Runs that write files, each with the names it writes into the folder "out".
+struct Writer {
+    const char* what;
+    std::string program;
+    std::vector<std::string> small, large;  // arguments (large: output files larger than 16 kB)
+    bool needs_png;
+};
+
+std::vector<Writer> writers() {
+    const std::vector<std::string> suite{"suite=[a.AT2 b.AT2]", "pairs=1", "target=ec8", "ag=2", "ground=B",
+                                         "spectrum_type=1", "match=[0.2 2]"};
+    return {
+        {"suite tables", "tarskel_batch", with(suite, {"--csv", "out"}),
+         with(suite, {"damping=[0.02 0.05 0.1 0.2]", "--csv", "out"}), false},
+        {"zelk_batch figure tables", "zelk_batch", with(quick_run, {"--csv", "out"}),
+         {"ndof=2", "nummode=2", "quake=0", "freevib=1", "numsteps=3000", "it=0", "--csv", "out"}, false},
+        {"option 2 tables", "tarskel_batch", {"option=2", "EQ=1", "SCALE2=1", "--csv", "out"},
+         {"option=2", "EQ=1", "SCALE2=1", "--csv", "out"}, false},
+        {"suite figures as PDF", "tarskel_batch", with(suite, {"--pdf", "out"}), with(suite, {"--pdf", "out"}), true},
+        {"suite figures as PNG and SVG", "tarskel_batch", with(suite, {"--png", "out", "--svg", "out"}),
+         with(suite, {"--png", "out", "--svg", "out"}), true},
+        {"zelk_batch pictures", "zelk_batch", with(quick_run, {"--png", "out"}), with(quick_run, {"--svg", "out"}), true},
+    };
+}
+
+void suite_records(const ProgramFolder& f) {
+    f.write("a.AT2", at2_record(300, 0));
+    f.write("b.AT2", at2_record(300, 1));
+    save_record(f, record(3000));
+}
+
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = file_text(entry.path());
+    return files;
+}
+
+// 11. A link planted at an output name is replaced, and the file it points to kept as it was.
+TEST(OutputFiles, APlantedLinkIsReplacedNeverFollowed) {
+    for (const Writer& w : writers()) {
+#ifndef ZELK_BATCH_PNG
+        if (w.needs_png) continue;
+#endif
+        SCOPED_TRACE(w.what);
+        const ProgramFolder folder("links");
+        suite_records(folder);
+        ASSERT_EQ(folder.run(w.program, w.small).status, 0) << folder.read("stderr.txt");
+        const auto written = files_in(folder.path() / "out");
+        ASSERT_FALSE(written.empty());
+        folder.write("victim.txt", "keep me");
+        for (const auto& [name, bytes] : written) {
+            fs::remove(folder.path() / "out" / name);
+            fs::create_symlink(folder.path() / "victim.txt", folder.path() / "out" / name);
+        }
+        const Ran ran = folder.run(w.program, w.small);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(folder.read("victim.txt"), "keep me");
+        for (const auto& [name, bytes] : written) {
+            EXPECT_FALSE(fs::is_symlink(folder.path() / "out" / name)) << name;
+            EXPECT_EQ(fs::file_size(folder.path() / "out" / name), bytes.size()) << name;
+        }
+        EXPECT_EQ(files_in(folder.path() / "out").size(), written.size()) << "private files left behind";
+    }
+}
+
+// 12. Past a file-size limit (a full device alike) the runner says which file it could not
+// write, fails, and leaves the earlier file whole; nothing private is left behind.
+TEST(OutputFiles, AFileSizeLimitNamesTheFileAndKeepsTheEarlierOne) {
+    for (const Writer& w : writers()) {
+#ifndef ZELK_BATCH_PNG
+        if (w.needs_png) continue;
+#endif
+        SCOPED_TRACE(w.what);
+        const ProgramFolder folder("limit");
+        suite_records(folder);
+        ASSERT_EQ(folder.run(w.program, w.small, "/dev/null").status, 0) << folder.read("stderr.txt");
+        const auto before = files_in(folder.path() / "out");
+        const Ran ran = folder.run(w.program, w.large, "/dev/null", 16 * 1024);
+        EXPECT_EQ(ran.status, 1) << ran.err;
+        const std::string named = w.program + ": cannot write out/";
+        // (A picture library may print its own line first.)
+        EXPECT_NE(ran.err.find(named), std::string::npos) << ran.err;
+        // Every file is the earlier one, or whole: none is cut.
+        const auto after = files_in(folder.path() / "out");
+        for (const auto& [name, bytes] : after) {
+            if (!before.count(name)) continue;
+            if (ran.err.find("out/" + name + ":") != std::string::npos) {
+                EXPECT_EQ(bytes, before.at(name)) << name << " is not the earlier file";
+            }
+        }
+        for (const auto& [name, bytes] : after) EXPECT_EQ(name.find(".writing-"), std::string::npos) << name;
+    }
+}

@@ -74,13 +74,14 @@ TEST(FigureOutput, StreamedJsonIsTheDocumentsDump) {
         EXPECT_EQ(out.str(), run_json(console, figures).dump()) << figures.size() << " figures";
     }
 
-    // A text the JSON cannot hold is refused as the dump refuses it, before anything is written.
+    // A text that is not UTF-8 (a record file's name in a title) is written with U+FFFD in
+    // place of its bad bytes, as the library's dump writes it when told to replace them.
     FigureDescription broken = plain;
-    broken.title = "\xff\xfe";
+    broken.title = "record \xff\xfe.AT2";
     std::ostringstream out;
-    EXPECT_THROW(write_run_json(out, {"line"}, {plain, broken}), nlohmann::json::type_error);
-    EXPECT_TRUE(out.str().empty());
-    EXPECT_THROW(run_json({"line"}, {plain, broken}).dump(), nlohmann::json::type_error);
+    EXPECT_TRUE(write_run_json(out, {"line \xc3"}, {plain, broken}));
+    EXPECT_EQ(out.str(), run_json({"line \xc3"}, {plain, broken}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    EXPECT_NE(out.str().find("record \xef\xbf\xbd\xef\xbf\xbd.AT2"), std::string::npos);
 }
 
 TEST(CommandLine, ItemsOptionsAndParameterFile) {

@@ -198,7 +198,7 @@ TEST(CsvFile, AFailedLastFlushIsAnErrorAndSpecialValuesAreSpelt) {
         platform::write_text_file("/dev/full", "1,2\n");
         ADD_FAILURE() << "a write to a full device succeeded";
     } catch (const platform::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot write /dev/full");
+        EXPECT_EQ(std::string(e.what()), "cannot write /dev/full: it is not a regular file");
     }
     EXPECT_EQ(platform::csv_number(std::numeric_limits<double>::quiet_NaN()), "NaN");
     EXPECT_EQ(platform::csv_number(-HUGE_VAL), "-Inf");
