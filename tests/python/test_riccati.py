@@ -1,9 +1,11 @@
 """Riccati solvers from Python: closed forms, residuals, the closed loop, and failures by kind."""
 
+import warnings
+
 import numpy as np
 import pytest
 
-from zelkarion import ComputationError, riccati
+from zelkarion import ComputationError, ZelkarionWarning, riccati
 
 
 @pytest.mark.parametrize("a, b, q, r", [(1.0, 1.0, 1.0, 1.0), (-2.0, 0.5, 3.0, 0.1), (0.0, 2.0, 1e-4, 10.0)])
@@ -74,3 +76,19 @@ def test_no_stabilising_solution_is_a_computation_error_naming_the_step():
         riccati.care([[1.0, 0.0], [0.0, -1.0]], [[0.0], [1.0]], [[1.0, 0.0], [0.0, 1.0]])
     assert failure.value.failure
     assert not isinstance(failure.value, ValueError)
+
+
+def test_solver_warning_is_a_python_warning_and_the_answer_still_comes():
+    # A mode of 100 rad/s with damping 1e-8 that the input does not reach, lightly weighted: its
+    # Hamiltonian eigenvalues lie 1e-8 either side of the axis, and the solver warns.
+    A = np.zeros((4, 4))
+    A[0, 1], A[1, 0], A[1, 1] = 1, -4, -0.4
+    A[2, 3], A[3, 2], A[3, 3] = 1, -1e4, -1e-8
+    B = np.array([[0.0], [1.0], [0.0], [0.0]])
+    with pytest.warns(ZelkarionWarning, match="may be inaccurate") as caught:
+        s = riccati.solve_care(A, B, np.diag([1, 1, 1e-6, 1e-6]))
+    assert len(caught) == 1 and s.warned
+    assert (np.linalg.eigvals(A - B @ s.G).real < 0).all()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        riccati.care([[1.0]], [[1.0]], [[1.0]])

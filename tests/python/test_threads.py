@@ -5,13 +5,12 @@ import signal
 import sys
 import threading
 import time
-import warnings
 
 import numpy as np
 import pytest
 
 from conftest import ground_motion
-from zelkarion import ZelkarionWarning, building, spectra
+from zelkarion import building, spectra
 
 SUITE_CODE = spectra.suite.__code__
 STUDY_CODE = building.study.__code__
@@ -67,21 +66,29 @@ def test_two_threads_are_inside_two_suites_at_once():
     assert (True, True) in seen, seen
 
 
-def test_ctrl_c_stops_a_study_between_runs_and_the_next_study_runs():
-    lines = [{"ndof": 3, "scale": 1 + k / 1e4} for k in range(5000)]
+def ctrl_c_inside(code, call):
+    """Sends Ctrl-C once the main thread is inside the compiled call that `code` makes, and
+    returns the traceback's last entry of the KeyboardInterrupt that `call` raises."""
     main = threading.main_thread()
 
     def interrupt():
-        wait_until(lambda: inside(sys._current_frames().get(main.ident), STUDY_CODE))
+        wait_until(lambda: inside(sys._current_frames().get(main.ident), code))
         os.kill(os.getpid(), signal.SIGINT)
 
     sender = threading.Thread(target=interrupt)
     sender.start()
-    with pytest.raises(KeyboardInterrupt) as stopped:
-        building.study(lines, jobs=1)
-    sender.join()
+    try:
+        with pytest.raises(KeyboardInterrupt) as stopped:
+            call()
+    finally:
+        sender.join()
+    return stopped.traceback[-1]
+
+
+def test_ctrl_c_stops_a_study_between_runs_and_the_next_study_runs():
+    lines = [{"ndof": 3, "scale": 1 + k / 1e4} for k in range(5000)]
+    last = ctrl_c_inside(STUDY_CODE, lambda: building.study(lines, jobs=1))
     # Raised from within the compiled call, not after it returned.
-    last = stopped.traceback[-1]
     assert last.frame.code.raw is STUDY_CODE and "_core.study" in str(last.statement)
     again = building.study(lines[:2], jobs=2)
     assert [r.status for r in again] == ["ok", "ok"]
@@ -89,16 +96,5 @@ def test_ctrl_c_stops_a_study_between_runs_and_the_next_study_runs():
 
 def test_ctrl_c_stops_a_suite_between_records():
     records = [(ground_motion(seed, 4000, 0.01), 0.01) for seed in range(4)] * 100
-    main = threading.main_thread()
-
-    def interrupt():
-        wait_until(lambda: inside(sys._current_frames().get(main.ident), SUITE_CODE))
-        os.kill(os.getpid(), signal.SIGINT)
-
-    sender = threading.Thread(target=interrupt)
-    sender.start()
-    with pytest.raises(KeyboardInterrupt) as stopped:
-        spectra.suite(records, periods=np.linspace(0.05, 5, 300), jobs=1)
-    sender.join()
-    last = stopped.traceback[-1]
+    last = ctrl_c_inside(SUITE_CODE, lambda: spectra.suite(records, periods=np.linspace(0.05, 5, 300), jobs=1))
     assert last.frame.code.raw is SUITE_CODE and "_core.suite" in str(last.statement)
