@@ -8,12 +8,15 @@
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_ratios.py [--bin build/bin] [--repeat 3]
 
-Each figure is the least of --repeat measurements; the ratios are printed with the times.
+Each figure is the least of --repeat measurements, as wall-clock time and as processor time
+(all threads; the runners' as child processes); the ratios are printed with the times. On a
+machine whose cores other work shares, the processor times are the steadier comparison.
 """
 
 import argparse
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -26,12 +29,17 @@ from zelkarion import building, spectra
 
 
 def least_time(action, repeat):
-    best = float("inf")
+    """The least wall-clock and the least processor time (every thread of this process and of
+    the processes it waited for) of `repeat` calls, in s."""
+    wall = cpu = float("inf")
     for _ in range(repeat):
-        start = time.perf_counter()
+        children = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start, start_cpu = time.perf_counter(), time.process_time()
         action()
-        best = min(best, time.perf_counter() - start)
-    return best
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        wall = min(wall, time.perf_counter() - start)
+        cpu = min(cpu, time.process_time() - start_cpu + after.ru_utime + after.ru_stime - children.ru_utime - children.ru_stime)
+    return wall, cpu
 
 
 def process(command, stdin=None):
@@ -44,11 +52,12 @@ def process(command, stdin=None):
 def single_run(bin_dir, repeat):
     done = subprocess.run([str(bin_dir / "bench_default_run"), "--benchmark_format=json"], capture_output=True,
                           text=True, check=True)
-    cxx = json.loads(done.stdout)["benchmarks"][0]["real_time"] / 1e3  # ms -> s
+    figures = json.loads(done.stdout)["benchmarks"][0]
+    cxx = (figures["real_time"] / 1e3, figures["cpu_time"] / 1e3)  # ms -> s
     building.run()
     count = 30
-    python = least_time(lambda: [building.run() for _ in range(count)], repeat) / count
-    return python, cxx
+    wall, cpu = least_time(lambda: [building.run() for _ in range(count)], repeat)
+    return (wall / count, cpu / count), cxx
 
 
 def suite(bin_dir, repeat, folder):
@@ -90,7 +99,8 @@ def main():
                    ("400-record suite, numpy arrays / tarskel_batch on files", suite(args.bin, args.repeat, folder / "suite")),
                    ("1,000-run study, Python / zelk_batch --runs", study(args.bin, args.repeat, folder))]
     for what, (python, reference) in figures:
-        print(f"{what}: {python * 1e3:.1f} ms / {reference * 1e3:.1f} ms = {python / reference:.3f}")
+        print(f"{what}: wall {python[0] * 1e3:.1f} ms / {reference[0] * 1e3:.1f} ms = {python[0] / reference[0]:.3f}; "
+              f"processor {python[1] * 1e3:.1f} ms / {reference[1] * 1e3:.1f} ms = {python[1] / reference[1]:.3f}")
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ if(TARGET zelkarion_python)
   install(CODE "
     file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZELK_PYTHON_INSTALL}/_location.py\"
          \"# Written at installation: the folder of the files shipped beside the programs.\\nDATA_DIR = \\\"\${CMAKE_INSTALL_PREFIX}/${ZELK_INSTALL_PRIVATE}\\\"\\n\")
-    message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/${ZELK_PYTHON_INSTALL}/_location.py\")")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ZELK_PYTHON_INSTALL}/_location.py\")")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= 3.11), python3-numpy")
 endif()
 

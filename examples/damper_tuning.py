@@ -24,9 +24,9 @@ def main():
     bare = building.run(ndof=n)
     bare_drift = bare.peaks["d_el"].max()
 
-    stiffness = np.linspace(0.2, 3.0, args.points)
-    damping = np.linspace(0.02, 0.6, args.points)
-    common = {"ndof": n, "tmdamp": 1, "numtmd": 1, "nodloc": [n], "md": [0.5]}
+    stiffness = np.linspace(2e3, 4e4, args.points)
+    damping = np.linspace(200.0, 8000.0, args.points)
+    common = {"ndof": n, "tmdamp": 1, "numtmd": 1, "nodloc": [n], "md": [500.0]}
     lines = [{"kd": [kd], "cd": [cd]} for cd in damping for kd in stiffness]
     runs = building.study(lines, **common)
     failed = [r.message for r in runs if not r.ok]

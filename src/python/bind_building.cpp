@@ -124,7 +124,7 @@ py::dict run(const std::vector<std::string>& words) {
     return as_dict(std::move(o));
 }
 
-py::list study(const std::vector<std::vector<std::string>>& runs, unsigned jobs) {
+py::list study(const std::vector<std::vector<std::string>>& runs, unsigned jobs, bool figures) {
     std::vector<Outcome> outcomes(runs.size());
     {
         // As the study runner: every run on one BLAS thread and its stages one after another,
@@ -134,7 +134,12 @@ py::list study(const std::vector<std::vector<std::string>>& runs, unsigned jobs)
         struct Restore {
             ~Restore() { platform::set_side_by_side(std::nullopt); }
         } restore;
-        for_each_item(runs.size(), jobs, [&](std::size_t i) { perform_in_study(runs[i], outcomes[i]); });
+        for_each_item(runs.size(), jobs, [&](std::size_t i) {
+            perform_in_study(runs[i], outcomes[i]);
+            // Without figures a run keeps its peaks and console lines only, as the study
+            // runner's summary does, so that a long study's memory stays small.
+            if (!figures) std::vector<engine::FigureDescription>().swap(outcomes[i].figures);
+        });
     }
     py::list out;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
@@ -158,7 +163,7 @@ struct DataFolders {
 
 void bind_building(py::module_& m) {
     m.def("run", &run, py::arg("words"));
-    m.def("study", &study, py::arg("runs"), py::arg("jobs"));
+    m.def("study", &study, py::arg("runs"), py::arg("jobs"), py::arg("figures"));
     m.def("set_data_folder", [m](const std::string& folder) mutable {
         m.attr("_data_folders") = py::none();  // the previous overrides end first
         auto held = std::make_unique<DataFolders>(platform::user_records_dir(), folder);

@@ -87,7 +87,7 @@ STUDY = [
 def test_study_equals_the_runner_in_input_order():
     expected = runner_json("zelk_batch", "--runs", "-", "--figures", "--jobs", "2",
                            stdin="\n".join(json.dumps(line) for line in STUDY) + "\n")
-    results = building.study(iter(STUDY), jobs=2)
+    results = building.study(iter(STUDY), jobs=2, figures=True)
     assert [r.id for r in results] == [line["id"] for line in STUDY]
     assert [r.status for r in results] == [e["status"] for e in expected] == ["ok", "ok", "refused", "failed", "ok"]
     for r, e in zip(results, expected):
@@ -99,8 +99,8 @@ def test_study_equals_the_runner_in_input_order():
 
 def test_study_runs_equal_single_runs_whatever_the_jobs():
     lines = [{"ndof": n, "scale": s} for n in (2, 3) for s in (0.5, 1.0)]
-    one = building.study(lines, jobs=1)
-    many = building.study(lines, jobs=3)
+    one = building.study(lines, jobs=1, figures=True)
+    many = building.study(lines, jobs=3, figures=True)
     for line, a, b in zip(lines, one, many):
         single = building.run(line)
         for x, y in ((a, single), (b, single)):
@@ -111,7 +111,14 @@ def test_study_runs_equal_single_runs_whatever_the_jobs():
                 assert_bits(x.peaks[key], single.peaks[key], key)
 
 
+def test_study_without_figures_keeps_the_peaks_and_console():
+    lean, full = (building.study([{"ndof": 3, "control": 1}], figures=f)[0] for f in (False, True))
+    assert lean.figures == [] and full.figures and lean.console == full.console
+    for key in full.peaks:
+        assert_bits(lean.peaks[key], full.peaks[key], key)
+
+
 def test_study_common_parameters_come_before_each_line():
-    results = building.study([{"ndof": 2}, {"ndof": 3, "scale": 1.0}], scale=0.25)
+    results = building.study([{"ndof": 2}, {"ndof": 3, "scale": 1.0}], scale=0.25, figures=True)
     assert_same_run(results[0], runner_json("zelk_batch", "scale=0.25", "ndof=2"))
     assert_same_run(results[1], runner_json("zelk_batch", "ndof=3", "scale=1.0"))

@@ -175,7 +175,7 @@ def run(params: Optional[Mapping[str, Any]] = None, /, parameter_file: Optional[
     return _run_of(_core.run(_words(parameter_file, params or {}, kwargs)))
 
 
-def study(lines: Iterable[Mapping[str, Any]], jobs: Optional[int] = None,
+def study(lines: Iterable[Mapping[str, Any]], jobs: Optional[int] = None, figures: bool = False,
           parameter_file: Optional[Union[str, os.PathLike]] = None, **common) -> List[Run]:
     """Many runs side by side on every core, as ``zelk_batch --runs`` makes them.
 
@@ -186,6 +186,10 @@ def study(lines: Iterable[Mapping[str, Any]], jobs: Optional[int] = None,
         parameter file and ``common``; an "id" entry is handed back as the result's ``id``.
     jobs : int, optional
         Runs at once; default every core. The results do not depend on it.
+    figures : bool
+        Keep every run's figures (as ``zelk_batch --runs --figures``). By default a run of a
+        study keeps its peaks and console lines only, and ``figures`` is empty: the figures of
+        a default run hold over a megabyte.
     parameter_file : str or os.PathLike, optional
         A parameter file (.mat) every run starts from.
     **common
@@ -211,5 +215,5 @@ def study(lines: Iterable[Mapping[str, Any]], jobs: Optional[int] = None,
         line = dict(line)
         ids.append(line.pop("id", None))
         runs.append(_words(parameter_file, common, line))
-    results = _core.study(runs, 0 if jobs is None else int(jobs))
+    results = _core.study(runs, 0 if jobs is None else int(jobs), bool(figures))
     return [_run_of(d, id) for d, id in zip(results, ids)]
