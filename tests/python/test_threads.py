@@ -30,7 +30,10 @@ def _line(frame):
 
 
 def wait_until(condition):
+    # A guard, not a measure: a computation that keeps the GIL would otherwise hang the test.
+    deadline = time.monotonic() + 120
     while not condition():
+        assert time.monotonic() < deadline, "the other thread was never seen inside its computation"
         time.sleep(0.005)
 
 
