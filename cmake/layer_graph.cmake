@@ -10,7 +10,12 @@ set(zelk_layer_folders platform/core platform/graphics records riccati ui engine
 # The layers from the bottom up, folders of one level separated by "|": an arrow points to a
 # lower level only, so the two programs never use each other.
 set(zelk_layer_levels "platform/core" "platform/graphics" "records|riccati|ui" "engine|spectrum" "zelk|tarskel"
-    "batch|bench|data")
+    "batch|data" "bench|python")
+# The Python package and the benchmarks are the top layer: they call the runners' library,
+# which never includes them. The package is configured where pybind11 is found.
+if(TARGET zelkarion_python)
+  list(APPEND zelk_layer_folders python)
+endif()
 # The numeric core is computed, tested and benchmarked without a display: it uses no windows.
 set(zelk_numeric_folders platform/core records riccati engine spectrum)
 set(zelk_window_folders platform/graphics ui)

@@ -52,10 +52,7 @@ engine::RunInputs checked_inputs(const Arguments& arguments) {
     return inputs;
 }
 
-std::vector<engine::FigureDescription> run_figures(const Arguments& arguments, const engine::RunPlan& plan,
-                                                   const PictureRenderer& draw) {
-    if (arguments.csv_dir) prepare_output_folder(*arguments.csv_dir, "--csv");
-    for (const PictureFolder& p : arguments.pictures) prepare_output_folder(p.folder, "--" + p.format);
+engine::RunResult run_result(const Arguments& arguments, const engine::RunPlan& plan) {
     engine::RecordSource read = engine::catalogue_record;
     if (!arguments.record.files.empty()) {
         // One record read for the run, in place of whichever the catalogue number names.
@@ -70,8 +67,14 @@ std::vector<engine::FigureDescription> run_figures(const Arguments& arguments, c
         check_scaled_record(record.acceleration, record.file_name);
         return record;
     };
-    const engine::RunResult result = engine::run(plan, source);
-    auto figures = engine::result_figures(result);
+    return engine::run(plan, source);
+}
+
+std::vector<engine::FigureDescription> run_figures(const Arguments& arguments, const engine::RunPlan& plan,
+                                                   const PictureRenderer& draw) {
+    if (arguments.csv_dir) prepare_output_folder(*arguments.csv_dir, "--csv");
+    for (const PictureFolder& p : arguments.pictures) prepare_output_folder(p.folder, "--" + p.format);
+    auto figures = engine::result_figures(run_result(arguments, plan));
     if (arguments.csv_dir) write_figures_csv(*arguments.csv_dir, figures);
     if (!arguments.pictures.empty()) draw(arguments.pictures, figures);
     return figures;

@@ -45,6 +45,11 @@ engine::RunInputs checked_inputs(const Arguments& arguments);
 std::vector<engine::FigureDescription> run_figures(const Arguments& arguments, const engine::RunPlan& plan,
                                                    const PictureRenderer& draw = nullptr);
 
+// The run of a plan alone, without its figures and output files: with the record file the
+// arguments name in place of the catalogue's, and a scaled record that reaches beyond what a
+// record may hold refused. What run_figures runs; the Python package takes its peaks from it.
+engine::RunResult run_result(const Arguments& arguments, const engine::RunPlan& plan);
+
 struct Outcome {
     int status = 0;                  // 0 success, 1 failed run, 2 bad arguments
     std::string json;                // standard output
