@@ -51,13 +51,18 @@ def difference_text(c):
     return f"{c.difference:.2e}"
 
 
+def cell(text):
+    """Text as a table cell: a bar would start a substitution."""
+    return str(text).replace("|", "\\|")
+
+
 def table_rst(case):
     lines = [".. list-table::", "   :header-rows: 1", "   :widths: 34 8 14 14 11 11 8", "",
              "   * - quantity", "     - unit", "     - reference", "     - program", "     - difference",
              "     - tolerance", "     - holds"]
     for c in case.checks:
         kind = "abs." if c.absolute else "rel."
-        lines += [f"   * - {c.quantity}", f"     - {c.unit}", f"     - {number(c.reference, 8)}",
+        lines += [f"   * - {cell(c.quantity)}", f"     - {c.unit}", f"     - {number(c.reference, 8)}",
                   f"     - {number(c.result, 8)}", f"     - {difference_text(c)} {kind}",
                   f"     - {c.tolerance:.0e}", f"     - {'yes' if c.holds else '**no**'}"]
     return "\n".join(lines) + "\n"

@@ -9,7 +9,7 @@ import tempfile
 import numpy as np
 
 import reference as ref
-from report import Case, Check, number
+from report import Case, Check, cell
 
 # (name, m kg, c N s/m, k N/m, weight on u, weight on u', control weight r)
 LQR_CASES = [
@@ -77,7 +77,7 @@ def collections(ctx):
     lines = [".. list-table::", "   :header-rows: 1", "   :widths: 50 16 12 12 10", "",
              "   * - problem", "     - method", "     - correct digits", "     - independent solver", "     - holds"]
     for name, method, digits, independent in rows:
-        lines += [f"   * - {name}", f"     - {method}", f"     - {digits:.1f}", f"     - {independent:.1f}",
+        lines += [f"   * - {cell(name)}", f"     - {method}", f"     - {digits:.1f}", f"     - {independent:.1f}",
                   f"     - {'yes' if digits >= independent - 1 else 'warned'}"]
     case.tables["digits"] = "\n".join(lines) + "\n"
     fig, ax = ctx.figure(width=9)
@@ -87,7 +87,7 @@ def collections(ctx):
     ax.set_yticks(y, [r[0] for r in rows], fontsize=7)
     ax.invert_yaxis()
     ax.set(xlabel="correct digits against the refined reference", title="Riccati benchmark collections")
-    ax.legend(fontsize=8)
+    ax.legend(fontsize=8, loc="upper center", bbox_to_anchor=(0.5, -0.13), ncol=2)
     ctx.save(fig, case)
     return case
 

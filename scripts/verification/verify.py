@@ -55,7 +55,7 @@ def summary_rst(results):
             lines += [f"   * - {key}", "     - —", "     - the case could not run", "     - **no**"]
             continue
         ratio = f"{max(abs(c.difference) / c.tolerance for c in case.checks):.2g}" if case.checks else "the test's verdict"
-        lines += [f"   * - :doc:`{case.title} <{key}>`", f"     - {len(case.checks) or '—'}", f"     - {ratio}",
+        lines += [f"   * - :doc:`{case.title} <{case.key}>`", f"     - {len(case.checks) or '—'}", f"     - {ratio}",
                   f"     - {'yes' if case.holds else '**no**'}"]
     return "\n".join(lines) + "\n"
 
