@@ -186,7 +186,7 @@ def tuned_mass_damper(ctx):
            title=f"damper at Den Hartog's optimum, μ = {mu:g}")
     ax.legend()
     ctx.save(fig, case)
-    case.facts.update(mu=number(mu), f_opt=number(f_opt), zeta_opt=number(zeta_opt), md=number(md),
+    case.facts.update(m=number(m), T=number(T), mu=number(mu), f_opt=number(f_opt), zeta_opt=number(zeta_opt), md=number(md),
                       kd=number(md * wd**2), cd=number(2 * zeta_opt * md * wd), dt=number(dt), steps=str(steps),
                       lower=number(peaks[0][0], 4), upper=number(peaks[1][0], 4))
     return case
