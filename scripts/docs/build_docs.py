@@ -118,7 +118,8 @@ def screenshots(bin_dir, out_dir, reuse):
             continue
         step(f"{program}_gui's windows under Xvfb",
              ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", os.path.join(ROOT, "tests", "gui", f"{program}_real_x.sh"),
-              bin_dir, os.path.join(out_dir, program)], stdout=subprocess.DEVNULL)
+              bin_dir, os.path.join(out_dir, program)], stdout=subprocess.DEVNULL,
+             env=dict(os.environ, QT_QPA_PLATFORM="xcb"))  # the tests' offscreen setting would hide the windows
 
 
 def main():
