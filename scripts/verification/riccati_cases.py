@@ -20,9 +20,16 @@ LQR_CASES = [
 ]
 
 
+# The equation's condition grows as the closed loop nears the stability boundary (a weakly
+# controlled, undamped storey keeps a damping ratio of about 1e-4): nine digits are asked of
+# every design, which the best-conditioned ones exceed by far.
+LQR_TOLERANCE = 1e-9
+
+
 def lqr(ctx):
     case = Case("lqr", "The LQR gain of a single-storey system against the closed-form Riccati solution")
     fig, ax = ctx.figure()
+    least_damping = 1.0
     for i, (name, m, c, k, qu, qv, r) in enumerate(LQR_CASES):
         A = [[0.0, 1.0], [-k / m, -c / m]]
         B = [[0.0], [1.0 / m]]
@@ -31,18 +38,20 @@ def lqr(ctx):
         X_exact, G_exact = ref.single_storey_lqr(m, c, k, qu, qv, r)
         X, G = np.array(out["X"]), np.array(out["G"])
         case.checks.append(Check(f"{name}: X, ‖X − X_exact‖/‖X_exact‖", "", 0.0,
-                                 float(np.linalg.norm(X - X_exact) / np.linalg.norm(X_exact)), 1e-12, absolute=True))
+                                 float(np.linalg.norm(X - X_exact) / np.linalg.norm(X_exact)), LQR_TOLERANCE, absolute=True))
         for j, label in enumerate(("displacement", "velocity")):
             case.checks.append(Check(f"{name}: gain on the {label}", "N/m" if j == 0 else "N s/m", G_exact[0, j],
-                                     G[0, j], 1e-12))
+                                     G[0, j], LQR_TOLERANCE))
         poles = np.array([complex(*p) for p in out["L"]])
         exact_poles = np.linalg.eigvals(np.array(A) - np.array(B) @ G_exact)
+        least_damping = min(least_damping, float(np.min(-exact_poles.real / np.abs(exact_poles))))
         ax.plot(exact_poles.real, exact_poles.imag, "x", color=f"C{i}", ms=10)
         ax.plot(poles.real, poles.imag, "o", mfc="none", color=f"C{i}", ms=10, label=name)
     ax.set(xscale="symlog", xlabel="real part (1/s)", ylabel="imaginary part (1/s)",
            title="closed-loop poles: program (o), closed-form gain (x)")
     ax.legend(fontsize=7)
     ctx.save(fig, case)
+    case.facts["least_damping"] = f"{least_damping:.1e}"
     return case
 
 
