@@ -59,7 +59,7 @@ def value_text(rows):
     if len(cells) == 1 and len(rows[0]) == 1:
         return cells[0]
     if not any(cells):
-        return "none"
+        return "empty (filled per item)"
     return "[" + "; ".join(cells) + "]"
 
 
