@@ -59,7 +59,8 @@ TEST(ParameterListing, EntriesSayWhatTheWindowsAdmit) {
 }
 
 TEST(ParameterListing, MatrixDefaultsKeepTheirShape) {
-    const nlohmann::json& p = entry(batch::parameter_listing(), "Eselfeq");
+    const nlohmann::json listing = batch::parameter_listing();
+    const nlohmann::json& p = entry(listing, "Eselfeq");
     ASSERT_EQ(p["default"].size(), 3u);
     EXPECT_EQ(p["default"][2], (nlohmann::json{18.0, 17.0}));
 }
