@@ -33,7 +33,8 @@ const char* const usage =
     "  NAME   the record's name in the catalogue (Impval1, Kobe, ...): the programs then use the\n"
     "         record under that catalogue number\n"
     "  --to   the folder to write NAME.mat into (default: the user's records folder)\n"
-    "  --force  replace a NAME.mat this tool did not write\n";
+    "  --force  replace a NAME.mat this tool did not write\n"
+    "The user's guide: docs/guide/records.md (HTML: build/docs/html/guide/records.html).\n";
 
 // What the manifest says of one file: its digest, or nothing beyond its name (older lists).
 using Manifest = std::map<std::string, std::optional<platform::FileDigest>>;

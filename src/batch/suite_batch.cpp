@@ -48,7 +48,8 @@ constexpr const char* kUsage =
     "and PSA (m/s²) lines; match=[Ta Tb] scales each record (pair) to the target over [Ta, Tb] s.\n"
     "JSON on standard output (--jsonl: one line per record); --csv DIR writes records.csv,\n"
     "spectra.csv, rotd.csv (pairs) and suite.csv; --png DIR draws the suite's figures there, --pdf DIR\n"
-    "and --svg DIR the same as vector drawings.";
+    "and --svg DIR the same as vector drawings.\n"
+    "The user's guide: docs/guide/suites.md (HTML: build/docs/html/guide/suites.html).";
 
 const std::vector<std::string>& parameter_names() {
     static const std::vector<std::string> names{"suite", "record_unit", "record_dt", "periods", "damping",

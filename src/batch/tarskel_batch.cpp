@@ -41,7 +41,9 @@ constexpr const char* kUsage =
     "catalogue's (AT2, two-column or one-column text, MAT-file; record_unit=g|m/s2|gal|mm/s2 and\n"
     "record_dt=S for files that do not state them).\n"
     "tarskel_batch suite=DIR | suite=[FILE FILE ...] ... computes the spectra and intensity measures of a\n"
-    "whole record suite; tarskel_batch suite= --help lists its options.";
+    "whole record suite; tarskel_batch suite= --help lists its options.\n"
+    "The user's guide: docs/guide/runners.md (HTML: cmake --build build --target docs, then\n"
+    "build/docs/html/guide/runners.html).";
 
 const std::vector<std::string>& parameter_names() {
     static const std::vector<std::string> names{"option", "RECORD", "SCALE1",    "numdamp", "damp",

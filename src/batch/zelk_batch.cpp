@@ -17,7 +17,10 @@ namespace {
 const std::string usage =
     "usage: zelk_batch [PARAMETER_FILE.mat] [name=value ...] [record=FILE [record_unit=U] [record_dt=S]]\n"
     "                  [--csv DIR] [--png DIR] [--pdf DIR] [--svg DIR]\n"
-    "       zelk_batch [PARAMETER_FILE.mat] [name=value ...] --runs FILE|- [--jobs N] [--shard K/N] [--figures]";
+    "       zelk_batch [PARAMETER_FILE.mat] [name=value ...] --runs FILE|- [--jobs N] [--shard K/N] [--figures]\n"
+    "       zelk_batch --parameters    (every parameter with its default and allowed values, as JSON)\n"
+    "The user's guide: docs/guide/runners.md, parameters.md and studies.md (HTML: cmake --build build\n"
+    "--target docs, then build/docs/html/guide/runners.html).";
 
 }  // namespace
 

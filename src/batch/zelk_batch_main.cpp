@@ -1,6 +1,7 @@
 // zelk_batch: the run of zelk_gui without a display, for scripts, comparisons and benchmarks.
 //   zelk_batch [PARAMETER_FILE.mat] [name=value ...] [--csv DIR] [--png DIR] [--pdf DIR] [--svg DIR]
 // A build without the Qt renderer (ZELK_BATCH_PNG undefined) refuses the picture options.
+#include "batch/parameter_listing.hpp"
 #include "batch/study.hpp"
 #include "batch/toolkit.hpp"
 #include "batch/zelk_batch.hpp"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     platform::one_blas_thread_from_now();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--parameters") {
+        std::cout << batch::parameter_listing().dump(1) << '\n';
+        return std::cout ? 0 : 1;
+    }
     if (batch::is_study(args)) return batch::run_study(args, std::cin, std::cout, std::cerr);
     return batch::zelk_batch(args, std::cout, std::cerr, picture_renderer);
 }
