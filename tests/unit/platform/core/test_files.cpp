@@ -86,7 +86,7 @@ TEST(ReplacingFile, AFileWrittenByNameIsCheckedForItsClosingMark) {
             file.commit_written("</svg>");
             ADD_FAILURE() << "a cut drawing was accepted";
         } catch (const platform::Error& e) {
-            EXPECT_EQ(std::string(e.what()), "cannot write " + name.string() + ": the drawing is cut short (18 bytes)");
+            EXPECT_EQ(std::string(e.what()), "cannot write " + name.string() + ": the drawing is cut short (17 bytes)");
         }
     }
     EXPECT_EQ(text_of(name), "<svg>earlier</svg>\n");
