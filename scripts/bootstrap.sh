@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libqcustomplot-dev libarmadillo-dev libopenblas0-pthread libopenblas-dev libmatio-dev
   nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-liberation fonts-dejavu-core
-  xvfb xauth xdotool parallel
+  libxcb1-dev xvfb xauth xdotool parallel
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-matplotlib python3-pandas
   python3-sphinx python3-myst-parser)
 

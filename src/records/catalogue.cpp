@@ -1,6 +1,10 @@
 #include "records/catalogue.hpp"
 
 #include "platform/core/errors.hpp"
+#include "platform/core/paths.hpp"
+#include "platform/core/text.hpp"
+#include "records/import.hpp"
+#include "records/record.hpp"
 
 #include <algorithm>
 #include <array>
@@ -96,7 +100,49 @@ void require_column(const platform::TextCell& eq_data, arma::uword column) {
                                    " columns; column " + std::to_string(column + 1) + " is needed.");
 }
 
+// Whether the programs read `file_name` from the user's records folder.
+bool imported(const std::string& file_name) {
+    const std::filesystem::path folder = platform::user_records_dir();
+    return !folder.empty() && platform::record_file(file_name).parent_path() == folder;
+}
+
+// The sample of largest magnitude, with its sign (the first on ties).
+double signed_peak(const arma::vec& v) { return v.is_empty() ? 0 : v(arma::abs(v).index_max()); }
+
+// The running trapezoidal integral of samples `step` apart, from 0.
+arma::vec integrated(const arma::vec& v, double step) {
+    arma::vec out(v.n_elem, arma::fill::zeros);
+    for (arma::uword i = 1; i < v.n_elem; ++i) out(i) = out(i - 1) + 0.5 * step * (v(i - 1) + v(i));
+    return out;
+}
+
 }  // namespace
+
+platform::TextCell with_imported_records(platform::TextCell eq_data) {
+    namespace col = catalogue_column;
+    if (eq_data.n_cols <= col::points) return eq_data;
+    for (arma::uword row = 1; row < eq_data.n_rows; ++row) {
+        const std::string file_name = eq_data(row, col::filename);
+        if (!imported(file_name)) continue;
+        Record record;
+        try {
+            record = read_record(eq_data, int(row), 1.0, RecordLength::file);
+        } catch (const platform::Error&) {
+            continue;
+        }
+        const arma::vec velocity = integrated(record.acceleration, catalogue_step);
+        const arma::vec displacement = integrated(velocity, catalogue_step);
+        eq_data(row, col::short_name) = record.variable;
+        const double step = record.time.n_elem > 1 ? record.time(1) - record.time(0) : catalogue_step;
+        eq_data(row, col::description) = record.variable + ": imported record, " + std::to_string(record.points) +
+                                         " points every " + platform::num2str(step) + " s";
+        eq_data(row, col::acc) = platform::num2str(100 * signed_peak(record.acceleration));
+        eq_data(row, col::vel) = platform::num2str(100 * signed_peak(velocity));
+        eq_data(row, col::disp) = platform::num2str(100 * signed_peak(displacement));
+        eq_data(row, col::points) = std::to_string(record.points);
+    }
+    return eq_data;
+}
 
 platform::TextCell eq_data_zelk() { return build_table(zelk_points); }
 

@@ -27,6 +27,16 @@ platform::TextCell eq_data_zelk();
 // The table of tarskel_gui: the same, except its own Number of Points column.
 platform::TextCell eq_data_tarskel();
 
+// The table with every row whose record file the user has imported (a file of that name in
+// the user's records folder, which both programs read before their own) describing that file
+// instead of the shipped record: Short name the name given at import (the file name without
+// ".mat"), a Description saying it is imported with its length and step, the signed peak
+// acceleration (cm/s²), velocity (cm/s) and displacement (cm) of its samples (the velocity and
+// displacement integrated from rest by the trapezoidal rule at 0.02 s), and Number of Points its
+// row count. Rows of shipped records stay as they are; a file that cannot be read leaves its
+// row as it is (reading the record reports the file). Both programs' copies go through it.
+platform::TextCell with_imported_records(platform::TextCell eq_data);
+
 // One display line per table row (1-by-n, heading line first): the Num, Description, acc,
 // vel, disp and Number of Points columns, each blank-padded on the right to the longest text
 // of its column, joined by single blanks. Filename and Short name are not shown.

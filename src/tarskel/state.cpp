@@ -46,7 +46,7 @@ void assign_defaults(Tarskel& t) {
     t.EQ = arma::mat{{1, 5, 10}};
     t.SCALE2 = arma::mat{{1, 2, 1}};
     t.DAMP = {0.02};
-    t.EQ_data = records::eq_data_tarskel();
+    t.EQ_data = records::with_imported_records(records::eq_data_tarskel());
     t.EQ_l = {records::eq_l(t.EQ_data)};
     t.EQ_1 = records::eq_1(t.EQ_data);
     t.EQ_3 = records::eq_3(t.EQ_data);

@@ -12,6 +12,14 @@ void error_window(platform::graphics::Graphics& g, const ErrorWindowNames& names
                   const arma::mat& mat0, double call) {
     if (call == 0) {
         err = {1};
+        // One error window at a time: a check that fails again while it is open (DONE pressed
+        // again, a second check of the same action) brings it to the front instead of stacking
+        // another one on it.
+        for (const platform::graphics::Handle open : g.figures())
+            if (g.get_text(open, "Name") == names.title) {
+                g.figure(open);
+                return;
+            }
         auto text = [](const char* s) { return platform::Value(std::string(s)); };
         // Callback-only visibility keeps the error window from becoming the figure that
         // ordinary calls draw into; non-integer handles keep it out of the figure numbers.

@@ -15,8 +15,9 @@ struct ErrorWindowNames {
     std::string function;  // the program's error window function; BACK calls it with 1
 };
 
-// call 0: err := 1 and a new error window opens; the calling window and every other figure
-//         are left as they are.
+// call 0: err := 1 and the error window opens, or, when one is open already, that one comes
+//         to the front (one at a time, however often a check fails); the calling window and
+//         every other figure are left as they are.
 // call 1: its BACK: err := 0 and the current figure (the error window whose BACK was pressed)
 //         closes.
 // Any other call does nothing.

@@ -244,7 +244,7 @@ double modes_limit(const Zelk& z) {
 void assign_defaults(Zelk& z) {
     for (const Variable& v : register_table())
         if (v.initial) z.*std::get<arma::mat Zelk::*>(v.variable) = *v.initial;
-    z.EQ_data = records::eq_data_zelk();
+    z.EQ_data = records::with_imported_records(records::eq_data_zelk());
     z.EQ_string = records::eq_string_zelk(z.EQ_data);
 }
 

@@ -1,8 +1,15 @@
 # What the scripts that drive the programs with the mouse under a real X server share: waiting
 # for windows by title, clicking controls at their positions in points, typing into edit boxes
-# and saving pictures of windows. Source it after setting bin (the programs' folder) and out
-# (the folder for the pictures).
+# and saving pictures of windows. Source it with the script's arguments, the programs' folder
+# and the folder for the pictures: it sets bin and out (absolute), makes out and clears its
+# pictures.
+set -euo pipefail
 fail() { echo "$(basename "$0" .sh): $*" >&2; exit 1; }
+[ $# -ge 2 ] || fail "usage: $(basename "$0") BIN_DIR OUT_DIR"
+bin=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+rm -f "$out"/*.png
 
 # The X window of the figure titled exactly $1 that is not $2 (a figure number may be reused
 # by the next window of the same title).

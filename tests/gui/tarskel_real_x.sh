@@ -4,13 +4,7 @@
 # and writes a screenshot of every window it passes into OUT_DIR.
 #
 #   xvfb-run -a -s "-screen 0 1280x1024x24" tests/gui/tarskel_real_x.sh build/bin build/snapshots/real_x
-set -euo pipefail
-bin=$1
-out=$2
-mkdir -p "$out"
-rm -f "$out"/*.png
-
-source "$(dirname "$0")/real_x_lib.sh"
+source "$(dirname "$0")/real_x_lib.sh" "$@"
 
 option1="TARSKEL: OPTION 1 - A SINGLE EARTHQUAKE AND A SET OF DAMPING RATIOS"
 option2="TARSKEL: OPTION 2 - A SET OF EARTHQUAKES AND A SINGLE DAMPING RATIO"

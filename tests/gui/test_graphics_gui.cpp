@@ -11,7 +11,11 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QDir>
+#include <QKeySequence>
+#include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -467,8 +471,8 @@ TEST_F(Program, FiguresWithAMenuSaveAndExportWhatTheyShow) {
     QStringList menus;
     for (QAction* a : full->menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&View"}));
-    for (const char* name : {"Save as PNG...", "Save as PDF...", "Save as SVG...", "Export data as CSV...", "Zoom",
-                             "Pan", "Reset view"})
+    for (const char* name : {"Save as PNG...", "Save as PDF...", "Save as SVG...", "Export data as CSV...", "Close",
+                             "Zoom", "Pan", "Reset view"})
         EXPECT_NE(full->action(name), nullptr) << name;
 
     QTemporaryDir dir;
@@ -498,6 +502,107 @@ TEST_F(Program, FiguresWithAMenuSaveAndExportWhatTheyShow) {
     arma::mat xlim = g.get_matrix(ax, "XLim");
     EXPECT_DOUBLE_EQ(plot->xAxis->range().lower, xlim(0));
     EXPECT_DOUBLE_EQ(plot->xAxis->range().upper, xlim(1));
+}
+
+// The file actions carry the platform's keys; a save dialog proposes a name made from the
+// figure's title in the folder saved into last, and its name box takes no more characters
+// than a path can have.
+TEST_F(Program, SaveDialogsProposeANameRememberTheFolderAndBoundTheNameBox) {
+    Handle result = g.figure({{"Position", row({100, 100, 480, 360})}});
+    g.plot(g.gca(), {{arma::mat{{0, 1, 2}}, arma::mat{{0, 1, 4}}, "-k"}});
+    axes_label(g, AxesLabel::title, text("Modal damping ratio: T = 1/f"));
+    settle();
+    auto* window = dynamic_cast<FigureWindow*>(renderer.window(result));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->action("Save as PNG...")->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(window->action("Save as PDF...")->shortcut(), QKeySequence(QKeySequence::SaveAs));
+    EXPECT_EQ(window->action("Close")->shortcut(), QKeySequence(QKeySequence::Close));
+    QStringList file_menu;
+    for (QAction* a : window->menuBar()->actions().front()->menu()->actions())
+        if (!a->isSeparator()) file_menu << a->text();
+    EXPECT_EQ(file_menu, (QStringList{"Save as PNG...", "Save as PDF...", "Save as SVG...", "Export data as CSV...",
+                                      "Close"}));
+
+    QTemporaryDir first, second;
+    renderer.set_save_folder(first.path());
+    struct Seen {
+        QString directory, proposed;
+        int longest = 0;
+        bool asked = false;
+    };
+    // Answers the next save dialog with `file` (empty: cancel), noting what it offered.
+    auto answer = [](Seen& seen, const QString& file) {
+        QTimer::singleShot(0, [&seen, file] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen.asked = true;
+            seen.directory = dialog->directory().absolutePath();
+            auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (box) {
+                seen.proposed = box->text();
+                seen.longest = box->maxLength();
+                QTest::keyClicks(box, QString(5000, 'x'));
+                seen.longest = std::min<int>(seen.longest, int(box->text().size()));
+            }
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+    };
+    Seen pdf;
+    answer(pdf, second.filePath("chosen.pdf"));
+    window->action("Save as PDF...")->trigger();
+    ASSERT_TRUE(pdf.asked);
+    EXPECT_EQ(pdf.directory, QDir(first.path()).absolutePath());
+    EXPECT_EQ(pdf.proposed, "Modal_damping_ratio_T_1_f.pdf");
+    EXPECT_EQ(pdf.longest, longest_file_name);
+    EXPECT_GT(QFileInfo(second.filePath("chosen.pdf")).size(), 200);
+    EXPECT_EQ(renderer.save_folder(), QDir(second.path()).absolutePath());
+
+    Seen csv;
+    answer(csv, {});
+    window->action("Export data as CSV...")->trigger();
+    ASSERT_TRUE(csv.asked);
+    EXPECT_EQ(csv.directory, QDir(second.path()).absolutePath()) << "the dialog opens where the last save went";
+    EXPECT_EQ(csv.proposed, "Modal_damping_ratio_T_1_f.csv");
+
+    window->action("Close")->trigger();
+    EXPECT_FALSE(g.ishandle(result));
+}
+
+TEST_F(Program, ProposedFileNamesComeFromTheTitle) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {"Ground Acceleration Time History for Kobe", "Ground_Acceleration_Time_History_for_Kobe.png"},
+        {"  max. nodal displacement / g  ", "max._nodal_displacement_g.png"},
+        {"../../etc/passwd", "etc_passwd.png"},
+        {"", "figure.png"},
+        {"***", "figure.png"},
+        {QString(200, 'a'), QString(80, 'a') + ".png"},
+    };
+    for (const auto& [title, name] : cases) EXPECT_EQ(proposed_file_name(title, "png"), name) << title.toStdString();
+}
+
+// A figure the user shrinks stops at a size where its plot stays readable; one made smaller
+// than that keeps its own size as its least; a fixed-size window stays fixed.
+TEST_F(Program, FiguresShrinkNoFurtherThanTheirPlotsStayReadable) {
+    Handle big = g.figure({{"Position", row({100, 100, 560, 420})}});
+    g.plot(g.gca(), {{arma::mat{{0, 1, 2}}, arma::mat{{0, 1, 4}}, "-k"}});
+    axes_label(g, AxesLabel::title, text("Profile of the max. nodal relative displacement - structure"));
+    axes_label(g, AxesLabel::y, text("Ground Acceleration - meters per second squared"));
+    Handle small = g.figure({{"Position", row({100, 100, 300, 200})}});
+    settle();
+    for (Handle f : {big, small}) {
+        auto* window = dynamic_cast<FigureWindow*>(renderer.window(f));
+        ASSERT_NE(window, nullptr);
+        window->resize(50, 50);
+        settle();
+        const QSize least = f == big ? QSize(480, 360) : QSize(300, 200);
+        EXPECT_EQ(window->canvas()->size(), least) << f;
+    }
+    write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "graphics_smallest_figure");
 }
 
 TEST_F(Program, TextsAreMeasuredInTheirOwnFont) {

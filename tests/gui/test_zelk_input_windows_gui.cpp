@@ -336,8 +336,9 @@ TEST_F(ZelkInputWindows, AcceptedAndRefusedEntries) {
     }
 }
 
-// One error window per failed check; the entries that pass are stored all the same.
-TEST_F(ZelkInputWindows, EveryFailedCheckOpensItsOwnErrorWindow) {
+// Failed checks open one error window, however many fail; the entries that pass are stored
+// all the same.
+TEST_F(ZelkInputWindows, FailedChecksOpenOneErrorWindow) {
     open_system_properties();
     Zelk& z = s.z;
     fit_dampers("2");
@@ -347,7 +348,7 @@ TEST_F(ZelkInputWindows, EveryFailedCheckOpensItsOwnErrorWindow) {
     type(z.h_nodloc, "30");
     type(z.h_kd, "70");
     click(only(system_properties), "DONE");
-    EXPECT_EQ(error_windows().size(), 3u);
+    EXPECT_EQ(error_windows().size(), 1u);
     EXPECT_EQ(z.kbase(0), 5000000);
     EXPECT_EQ(z.conmass(0), 1000);
     EXPECT_EQ(z.condamp(0), 10000);
@@ -959,8 +960,8 @@ TEST_F(ZelkInputWindows, RaisingAndLoweringTheNumberOfComponents) {
     EXPECT_EQ(error_windows().size(), 1u);
 }
 
-// One error window per failed check; what passes is stored all the same, and DONE stays.
-TEST_F(ZelkInputWindows, EveryFailedLoadCheckOpensItsOwnErrorWindow) {
+// Failed checks open one error window; what passes is stored all the same, and DONE stays.
+TEST_F(ZelkInputWindows, FailedLoadChecksOpenOneErrorWindow) {
     open_loading();
     Zelk& z = s.z;
     click(z.h_periodic);
@@ -971,7 +972,7 @@ TEST_F(ZelkInputWindows, EveryFailedLoadCheckOpensItsOwnErrorWindow) {
     type(z.h_Tf, "0");
     type(z.h_phase, "7");
     click(only(loading), "DONE");
-    EXPECT_EQ(error_windows().size(), 4u);
+    EXPECT_EQ(error_windows().size(), 1u);
     EXPECT_EQ(windows_named(loading).size(), 1u);
     EXPECT_EQ(z.numfreq(0), 4);
     EXPECT_EQ(z.pmax(0), 12);

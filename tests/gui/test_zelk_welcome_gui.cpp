@@ -122,20 +122,28 @@ TEST_F(ZelkWindows, RefusedEntriesOpenTheErrorWindow) {
     }
 }
 
-TEST_F(ZelkWindows, BackOfEitherErrorWindowLetsDoneProceed) {
+// However often DONE is pressed on a refused entry, one error window is open, and each press
+// brings it to the front; its BACK lets DONE proceed.
+TEST_F(ZelkWindows, OneErrorWindowAtATimeComesToTheFrontAgain) {
     start();
     type_and_click_done("x");
-    type_and_click_done("1000");
     const auto errors = error_windows();
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_EQ(errors.size(), 1u);
+    for (const char* typed : {"1000", "x", "", "0"}) {
+        renderer.window(welcome())->raise();
+        type_and_click_done(typed);
+        EXPECT_EQ(error_windows(), errors) << "typed \"" << typed << "\"";
+    }
+    for (int press = 0; press < 100; ++press)
+        QTest::mouseClick(widget_of<QPushButton>(control(welcome(), "pushbutton", "DONE")), Qt::LeftButton);
+    EXPECT_EQ(error_windows(), errors);
     const auto written = platform::graphics::write_snapshots(renderer, ZELK_SNAPSHOT_DIR, "zelk_error");
-    EXPECT_EQ(written.size(), 3u);
+    EXPECT_EQ(written.size(), 2u);
 
     type_and_click_done("5");
     EXPECT_EQ(windows_named("ZELK: Welcome").size(), 1u);  // held while err is 1
-
     click_back(errors.front());
-    EXPECT_EQ(error_windows(), std::vector<Handle>{errors.back()});
+    EXPECT_TRUE(error_windows().empty());
     type_and_click_done("5");
     EXPECT_TRUE(windows_named("ZELK: Welcome").empty());
     EXPECT_EQ(s.z.ndof(0), 5);

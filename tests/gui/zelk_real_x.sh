@@ -8,13 +8,7 @@
 # there works; then a run with the control force system on. Writes a screenshot of every window it passes into OUT_DIR.
 #
 #   xvfb-run -a -s "-screen 0 1280x1024x24" tests/gui/zelk_real_x.sh build/bin build/snapshots/zelk_real_x
-set -euo pipefail
-bin=$1
-out=$2
-mkdir -p "$out"
-rm -f "$out"/*.png
-
-source "$(dirname "$0")/real_x_lib.sh"
+source "$(dirname "$0")/real_x_lib.sh" "$@"
 
 "$bin/zelk_gui" >"$out/console.txt" 2>&1 &
 pid=$!

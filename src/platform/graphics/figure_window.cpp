@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -37,15 +39,23 @@ void FigureWindow::build_actions() {
         actions_.push_back(a);
         return a;
     };
-    add("Save as PNG...", "Save the figure as a PNG image", [this] { save_with_dialog("png", "PNG image (*.png)"); });
-    add("Save as PDF...", "Save the figure as a PDF document", [this] { save_with_dialog("pdf", "PDF (*.pdf)"); });
+    add("Save as PNG...", "Save the figure as a PNG image", [this] { save_with_dialog("png", "PNG image (*.png)"); })
+        ->setShortcut(QKeySequence::Save);
+    add("Save as PDF...", "Save the figure as a PDF document", [this] { save_with_dialog("pdf", "PDF (*.pdf)"); })
+        ->setShortcut(QKeySequence::SaveAs);
     add("Save as SVG...", "Save the figure as an SVG drawing", [this] { save_with_dialog("svg", "SVG (*.svg)"); });
     add("Export data as CSV...", "Write the plotted data to a CSV file", [this] { export_with_dialog(); });
+    add("Close", "Close the figure", [this] { renderer_.user_closed(figure_); })->setShortcut(QKeySequence::Close);
     add("Zoom", "Drag a rectangle or turn the wheel to zoom",
         [this](bool on) { set_plot_mode(on ? PlotMode::zoom : PlotMode::none); }, true);
     add("Pan", "Drag to move the view", [this](bool on) { set_plot_mode(on ? PlotMode::pan : PlotMode::none); },
         true);
     add("Reset view", "Show the plotted data as drawn", [this] { reset_view(); });
+    // The shortcuts work wherever the focus is in the window, also without a menu bar.
+    for (QAction* a : actions_) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
 }
 
 QAction* FigureWindow::action(const QString& text) const {
@@ -60,8 +70,10 @@ void FigureWindow::set_chrome(bool menu_bar, bool tool_bar) {
         if (menu_bar) {
             QMenu* file = menuBar()->addMenu("&File");
             for (int i = 0; i < 4; ++i) file->addAction(actions_[i]);
+            file->addSeparator();
+            file->addAction(actions_[4]);
             QMenu* view = menuBar()->addMenu("&View");
-            for (int i = 4; i < 7; ++i) view->addAction(actions_[i]);
+            for (int i = 5; i < 8; ++i) view->addAction(actions_[i]);
         }
         menuBar()->setVisible(menu_bar);
         menu_on_ = menu_bar;
@@ -70,7 +82,7 @@ void FigureWindow::set_chrome(bool menu_bar, bool tool_bar) {
         toolbar_ = addToolBar("Figure");
         toolbar_->setMovable(false);
         toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        for (int i : {0, 3, 4, 5, 6}) toolbar_->addAction(actions_[i]);
+        for (int i : {0, 3, 5, 6, 7}) toolbar_->addAction(actions_[i]);
     } else if (!tool_bar && toolbar_) {
         removeToolBar(toolbar_);
         delete toolbar_;  // a child of this window, removed from it first
@@ -108,19 +120,62 @@ void FigureWindow::reset_view() {
         if (QCustomPlot* plot = renderer_.plot(child)) draw_axes(g, child, *plot);
 }
 
-void FigureWindow::save_with_dialog(const QString& suffix, const QString& filter) {
-    QString name = QFileDialog::getSaveFileName(this, "Save figure", "figure." + suffix, filter);
-    if (name.isEmpty()) return;
+QString FigureWindow::ask_file_name(const QString& caption, const QString& suffix, const QString& filter) {
+    QFileDialog dialog(this, caption, renderer_.save_folder(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);  // the name box below is this dialog's own
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(proposed_file_name(figure_title_text(), suffix));
+    // A name longer than any path the system takes is refused as it is typed, not searched for.
+    for (QLineEdit* box : dialog.findChildren<QLineEdit*>()) box->setMaxLength(longest_file_name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    QString name = dialog.selectedFiles().front();
     if (QFileInfo(name).suffix().isEmpty()) name += "." + suffix;
+    renderer_.set_save_folder(QFileInfo(name).absolutePath());
+    return name;
+}
+
+QString FigureWindow::figure_title_text() const {
+    const Graphics& g = renderer_.graphics();
+    for (Handle child : g.allchild(figure_))
+        if (g.type(child) == ObjectType::axes) {
+            const std::string title = g.get_text(g.get_number(child, "Title"), "String");
+            if (!title.empty()) return QString::fromStdString(title);
+        }
+    return windowTitle();
+}
+
+void FigureWindow::save_with_dialog(const QString& suffix, const QString& filter) {
+    const QString name = ask_file_name("Save figure", suffix, filter);
+    if (name.isEmpty()) return;
     if (!save_figure(renderer_, figure_, name))
         QMessageBox::warning(this, "Save figure", "The figure could not be written to " + name);
 }
 
 void FigureWindow::export_with_dialog() {
-    QString name = QFileDialog::getSaveFileName(this, "Export data", "figure.csv", "CSV (*.csv)");
+    const QString name = ask_file_name("Export data", "csv", "CSV (*.csv)");
     if (name.isEmpty()) return;
     if (!export_figure_csv(renderer_.graphics(), figure_, name))
         QMessageBox::warning(this, "Export data", "The data could not be written to " + name);
+}
+
+QString proposed_file_name(const QString& title, const QString& suffix) {
+    QString stem;
+    for (const QChar c : title.simplified()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-';
+        if (plain) stem += c;
+        else if (!stem.isEmpty() && !stem.endsWith('_')) stem += '_';
+    }
+    while (stem.endsWith('_') || stem.endsWith('.')) stem.chop(1);
+    while (stem.startsWith('_') || stem.startsWith('.')) stem.remove(0, 1);  // no hidden file
+    constexpr int longest_stem = 80;
+    if (stem.size() > longest_stem) {
+        stem.truncate(longest_stem);
+        while (stem.endsWith('_') || stem.endsWith('.')) stem.chop(1);
+    }
+    if (stem.isEmpty()) stem = "figure";
+    return stem + "." + suffix;
 }
 
 void FigureWindow::closeEvent(QCloseEvent* event) {

@@ -28,8 +28,9 @@ public:
     bool has_tool_bar() const { return toolbar_ != nullptr; }
     // Height the menu bar and the tool bar take above the canvas.
     int chrome_height() const;
-    // The figure's actions by name ("Save as PNG...", "Export data as CSV...", "Zoom", "Pan",
-    // "Reset view"); nullptr when unknown.
+    // The figure's actions by name ("Save as PNG...", "Save as PDF...", "Save as SVG...",
+    // "Export data as CSV...", "Close", "Zoom", "Pan", "Reset view"); nullptr when unknown.
+    // Save as PNG, Save as PDF and Close have the platform's Save, Save As and Close keys.
     QAction* action(const QString& text) const;
 
     void set_plot_mode(PlotMode mode);
@@ -42,6 +43,11 @@ protected:
 
 private:
     void build_actions();
+    // Asks for a file to write in the folder saved into last, proposing a name made from the
+    // figure's title; empty when the user cancels.
+    QString ask_file_name(const QString& caption, const QString& suffix, const QString& filter);
+    // The title of the figure's first titled axes, else the window title.
+    QString figure_title_text() const;
     void save_with_dialog(const QString& suffix, const QString& filter);
     void export_with_dialog();
 
@@ -53,6 +59,14 @@ private:
     std::vector<QAction*> actions_;
     PlotMode mode_ = PlotMode::none;
 };
+
+// Longest file name the save dialogs take, in characters: the longest path the system takes.
+inline constexpr int longest_file_name = 4096;
+
+// A file name made from a figure's title: letters, digits, '.' and '-' kept, every other run
+// of characters one '_', none at either end, at most 80 characters before ".suffix"; "figure.suffix" when nothing
+// is left ("Modal damping ratio - no limit" gives "Modal_damping_ratio_-_no_limit.pdf").
+QString proposed_file_name(const QString& title, const QString& suffix);
 
 // The figure's canvas as a PDF document or an SVG drawing (`format` "pdf" or "svg") of the
 // canvas's size: vector art whose texts are text, the fonts embedded in the PDF, the plots at

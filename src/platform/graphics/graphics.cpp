@@ -775,6 +775,7 @@ void Graphics::evaluate_callback(std::string_view text, Handle source) {
         ~Depth() {
             --g.callback_depth_;
             g.object(root_handle).values["callbackobject"] = previous;
+            if (g.callback_depth_ == 0 && g.observer_) g.observer_->callback_ended();
         }
     } depth(*this, source);
     try {

@@ -110,6 +110,8 @@ public:
     // A computation the user waits for starts (true) or ends (false): show that the program is
     // busy, for instance with a busy cursor.
     virtual void busy_changed(bool) {}
+    // The outermost callback has returned: what it built is complete and can be shown.
+    virtual void callback_ended() {}
     // Run the event loop until the model has no figure left.
     virtual void run_until_no_figures() {}
 };

@@ -36,6 +36,11 @@ namespace {
 
 int px(double v) { return int(std::lround(v)); }
 
+// The smallest canvas a user can shrink a figure to: a plot keeps its title, axis labels and
+// tick labels apart, the longest axis label beside its axis. A figure made smaller keeps its
+// own size as its least.
+constexpr QSize smallest_canvas(480, 360);
+
 // Widget updates made for the model must not come back as user actions.
 struct Applying {
     bool& flag;
@@ -204,13 +209,21 @@ void Renderer::apply_figure(Handle h, std::string_view property) {
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         w->setGeometry(px(r[0]), top, width, height + chrome);
         if (!graphics_.is_on(h, "Resize")) w->setFixedSize(width, height + chrome);
+        else w->setMinimumSize(std::min(width, smallest_canvas.width()), std::min(height, smallest_canvas.height()) + chrome);
         place_children(h);
     }
     if (is("Visible")) {
         std::erase(held_windows_, h);
         const bool visible = graphics_.is_on(h, "Visible");
-        if (visible && !w->isVisible() && graphics_.busy()) held_windows_.push_back(h);
-        else w->setVisible(visible);
+        if (visible && !w->isVisible() && holding()) {
+            held_windows_.push_back(h);
+            std::erase(front_order_, h);
+            front_order_.push_back(h);
+        } else if (visible && !w->isVisible()) {
+            w->show();
+        } else {
+            w->setVisible(visible);
+        }
     }
 }
 
@@ -236,10 +249,14 @@ void settle_geometry(QWidget& w) {
 
 }  // namespace
 
+bool Renderer::holding() const { return graphics_.busy() || graphics_.in_callback(); }
+
+
 void Renderer::show_held_windows() {
-    if (held_windows_.empty()) return;
-    std::vector<Handle> held;
+    if (held_windows_.empty() && front_order_.empty()) return;
+    std::vector<Handle> held, front;
     held.swap(held_windows_);
+    front.swap(front_order_);
     // Everything that takes time happens before the first window appears: the windows lay out
     // their canvases, the plots are drawn at the canvases' sizes, and showing is then only
     // mapping windows whose contents are ready to paint.
@@ -254,11 +271,17 @@ void Renderer::show_held_windows() {
     }
     flush();
     for (FigureWindow* w : ready) settle_geometry(*w);
-    for (FigureWindow* w : ready) {
-        w->show();
+    for (FigureWindow* w : ready) w->show();
+    // Then the windows come to the front in the order the program asked for them: the window
+    // it made current last (the run control window after a run) ends up in front.
+    FigureWindow* last = nullptr;
+    for (Handle h : front) {
+        FigureWindow* w = figure_window(h);
+        if (!w || !w->isVisible()) continue;
         w->raise();
+        last = w;
     }
-    if (!ready.empty()) ready.back()->activateWindow();
+    if (last) last->activateWindow();
 }
 
 void Renderer::place_children(Handle figure) {
@@ -587,6 +610,7 @@ void Renderer::object_deleting(Handle h) {
         }
         figures_.erase(it);
         std::erase(held_windows_, h);
+        std::erase(front_order_, h);
         QTimer::singleShot(0, this, [this] { check_no_figures(); });
     }
 }
@@ -605,16 +629,21 @@ void Renderer::check_no_figures() {
 }
 
 void Renderer::figure_raised(Handle h) {
-    if (auto held = std::find(held_windows_.begin(), held_windows_.end(), h); held != held_windows_.end()) {
-        held_windows_.erase(held);
-        held_windows_.push_back(h);  // to the front when the held windows appear
+    FigureWindow* w = figure_window(h);
+    if (!w) return;
+    // While windows wait to be shown, a window asked to the front waits its turn with them,
+    // so the one asked for last ends up in front of those that appear after it was asked.
+    if (holding() || !held_windows_.empty()) {
+        std::erase(front_order_, h);
+        front_order_.push_back(h);
+        if (graphics_.is_on(h, "Visible") && !w->isVisible() &&
+            std::find(held_windows_.begin(), held_windows_.end(), h) == held_windows_.end())
+            held_windows_.push_back(h);
         return;
     }
-    if (FigureWindow* w = figure_window(h)) {
-        if (graphics_.is_on(h, "Visible")) w->show();
-        w->raise();
-        w->activateWindow();
-    }
+    if (graphics_.is_on(h, "Visible") && !w->isVisible()) w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 void Renderer::callback_failed(std::string_view message) {
@@ -632,6 +661,10 @@ void Renderer::draw_now() {
     flush();
     show_held_windows();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Renderer::callback_ended() {
+    if (!graphics_.busy()) show_held_windows();
 }
 
 void Renderer::busy_changed(bool busy) {

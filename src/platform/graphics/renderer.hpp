@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <map>
 #include <memory>
@@ -45,6 +46,11 @@ public:
     // The non-blocking message boxes that report failed callbacks and are still open.
     std::vector<QMessageBox*> error_boxes() const;
 
+    // The folder the last figure was saved into, where the next save dialog opens (the working
+    // folder at first).
+    const QString& save_folder() const { return save_folder_; }
+    void set_save_folder(const QString& folder) { save_folder_ = folder; }
+
     // Brings every pending change on screen (plots are rebuilt lazily).
     void flush();
 
@@ -56,6 +62,7 @@ public:
     void callback_failed(std::string_view message) override;
     void draw_now() override;
     void busy_changed(bool busy) override;
+    void callback_ended() override;
     void run_until_no_figures() override;
 
     // Called by a figure window the user closes or resizes.
@@ -77,6 +84,9 @@ private:
     void check_no_figures();
     void follow_erase_mode(Handle h);
     void show_held_windows();
+    // Whether windows made visible now wait to be shown whole: while the program is busy or a
+    // callback is still building them.
+    bool holding() const;
     void forget_trails(Handle h);
     FigureWindow* figure_window(Handle figure) const;
 
@@ -91,9 +101,13 @@ private:
     std::vector<QPointer<QMessageBox>> error_boxes_;
     QEventLoop* waiting_ = nullptr;
     bool flush_scheduled_ = false;
-    // Figures made visible while the program is busy, in the order they came to the front: they
-    // appear when drawn (at drawnow or when the program is no longer busy), never unpainted.
+    // Figures made visible while the program is busy or inside a callback: they appear when
+    // drawn (at drawnow, when the program is no longer busy or the callback has returned), never
+    // unpainted.
     std::vector<Handle> held_windows_;
+    // The windows asked to the front meanwhile, in the order they were asked for.
+    std::vector<Handle> front_order_;
+    QString save_folder_;
     bool applying_ = false;  // widget updates from the model must not echo back as user actions
 };
 

@@ -1,5 +1,7 @@
 #include "records/catalogue.hpp"
+#include "fixture_folder.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/matfile.hpp"
 #include "tolerance.hpp"
 
 #include <gtest/gtest.h>
@@ -186,6 +188,50 @@ TEST(CatalogueTarskel, ScaleFactorMisuseIsRefused) {
     EXPECT_THROW(records::eq_sc({23}, {1}, 1), platform::UsageError);
     EXPECT_THROW(records::eq_sc({2.5}, {1}, 1), platform::UsageError);
     EXPECT_THROW(records::eq_sc({1}, {1}, -1), platform::UsageError);
+}
+
+// A record imported into the user's folder is listed as the file it is: the name it was given,
+// its own signed peaks and its own count; the shipped rows keep their catalogue values. The
+// fixture holds a constant -6.8 m/s² over 1250 samples, so the velocity and displacement from
+// rest are -6.8 t and -3.4 t² at the last sample, t = 24.98 s.
+TEST(Catalogue, ImportedRecordsAreDescribedAsTheFileTheyAre) {
+    testing_support::FixtureFolder beside;
+    const auto mine = beside.file("user_records");
+    std::filesystem::create_directories(mine);
+    auto save = [](const std::filesystem::path& file, const std::string& name, double value, arma::uword rows) {
+        arma::mat m(rows, 2);
+        for (arma::uword k = 0; k < rows; ++k) m.row(k) = arma::rowvec{0.02 * double(k), value};
+        platform::matfile::save(file, {{name, platform::Value(m)}});
+    };
+    save(mine / "Kobe.mat", "Kobe", -6.8, 1250);
+    save(mine / "Impval1.mat", "Impval1", 1.5, 3);
+    std::filesystem::create_directories(mine / "Nridge1.mat");  // not a record file: left as listed
+    platform::UserRecordsDirOverride user(mine);
+    for (const TextCell& shipped : {records::eq_data_zelk(), records::eq_data_tarskel()}) {
+        const TextCell table = records::with_imported_records(shipped);
+        ASSERT_EQ(table.n_rows, shipped.n_rows);
+        ASSERT_EQ(table.n_cols, shipped.n_cols);
+        EXPECT_EQ(table(19, 2), "Kobe");
+        EXPECT_EQ(table(19, 3), "Kobe: imported record, 1250 points every 0.02 s");
+        EXPECT_NEAR_TOL(std::stod(table(19, 4)), -680.0, testing_support::Tolerance{1e-6, 0});
+        EXPECT_NEAR_TOL(std::stod(table(19, 5)), -6.8 * 24.98 * 100, testing_support::Tolerance{1e-4, 0});
+        EXPECT_NEAR_TOL(std::stod(table(19, 6)), -3.4 * 24.98 * 24.98 * 100, testing_support::Tolerance{1e-4, 0});
+        EXPECT_EQ(table(19, 7), "1250");
+        for (arma::uword row : {1u, 21u}) {  // two catalogue rows read Impval1.mat
+            EXPECT_EQ(table(row, 2), "Impval1");
+            EXPECT_EQ(table(row, 4), "150");
+            EXPECT_EQ(table(row, 7), "3");
+        }
+        for (arma::uword row = 0; row < table.n_rows; ++row) {
+            if (row == 1 || row == 19 || row == 21) continue;
+            for (arma::uword c = 0; c < table.n_cols; ++c) EXPECT_EQ(table(row, c), shipped(row, c)) << row << "," << c;
+        }
+        // The record list shows what the table says.
+        const TextCell lines = records::eq_string_zelk(table);
+        EXPECT_NE(lines[19].find("Kobe: imported record"), std::string::npos);
+        EXPECT_NE(lines[19].find(" -680"), std::string::npos);
+        EXPECT_EQ(lines[19].find("818.02"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(TarskelWindowsTest, OptionOneFirstWindowChecks) {
         {3, "3", "abc", 2, 3, 1, 1},
         {3, "3", "2 3", 2, 3, 1, 1},
         {3, "3", "1e400", 2, 3, 1, 1},
-        {1, "0", "x", 1, 5, 1, 3},      // one error window per refused entry
+        {1, "0", "x", 1, 5, 1, 1},      // one error window however many entries are refused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("row ") + std::to_string(c.list_row) + " count \"" + c.count + "\" scale \"" +
@@ -336,9 +336,9 @@ TEST_F(TarskelWindowsTest, ScaleFactorChecksOfOptionTwo) {
     EXPECT_TRUE(window(kOption2Name));  // BACK did not leave
 }
 
-// Two refused entries open two error windows; BACK of either clears the flag and closes only
-// itself; the next DONE with valid entries proceeds although the other is still open.
-TEST_F(TarskelWindowsTest, ErrorWindowsShareTheFlag) {
+// Two refused entries open one error window; pressing DONE again brings it to the front; its
+// BACK clears the flag and closes it; the next DONE with valid entries proceeds.
+TEST_F(TarskelWindowsTest, OneErrorWindowAtATime) {
     start();
     press(kOption1Button);
     const Handle w = *window(kOption1Name);
@@ -346,23 +346,25 @@ TEST_F(TarskelWindowsTest, ErrorWindowsShareTheFlag) {
     type(controls(w, "edit")[1], "x");
     press("DONE");
     auto errors = windows_named("TARSKEL: Error");
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_EQ(errors.size(), 1u);
     const Handle e = errors.back();
     EXPECT_EQ(g.get_text(e, "Tag"), "TMWWaitbar");
     EXPECT_EQ(g.get_text(controls(e)[0], "String"), "Please Select Correctly or Specify Valid Numbers");
     EXPECT_EQ(g.get_text(controls(e)[1], "Callback"), "tarskel_gui_error(1)");
     EXPECT_NEAR_TOL(g.get_matrix(e, "Position"), row({249, 219.75, 270, 99.75}), {0, 0});
+    press_in(w, "DONE");
+    EXPECT_EQ(windows_named("TARSKEL: Error"), errors);
 
     press_in(e, "BACK");
     EXPECT_FALSE(g.ishandle(e));
     EXPECT_TRUE(g.ishandle(w));
-    EXPECT_EQ(error_windows(), 1u);
+    EXPECT_EQ(error_windows(), 0u);
     EXPECT_NEAR_TOL(s.v.err, row({0}), {0, 0});
 
     type(controls(w, "edit")[0], "2");
     type(controls(w, "edit")[1], "1");
     press_in(w, "DONE");
-    EXPECT_EQ(error_windows(), 1u);
+    EXPECT_EQ(error_windows(), 0u);
     EXPECT_TRUE(controls(*window(kOption1Name), "listbox").empty());
     EXPECT_EQ(controls(*window(kOption1Name), "edit").size(), 2u);
 }

@@ -196,31 +196,28 @@ TEST_F(ZelkStart, ConfirmingAgainDiscardsArbitraryRows) {
 
 using ZelkErrorWindow = ZelkSessionTest;
 
-TEST_F(ZelkErrorWindow, FlagIsSharedByEveryOpenErrorWindow) {
+TEST_F(ZelkErrorWindow, OneErrorWindowHoldsTheFlagHoweverOftenAnEntryIsRefused) {
     start();
     type_and_press_done("abc");
-    type_and_press_done("0");
     const std::vector<Handle> errors = error_windows();
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_EQ(errors.size(), 1u);
+    type_and_press_done("0");
+    EXPECT_EQ(error_windows(), errors) << "the open error window comes to the front, no second one";
     EXPECT_EQ(s.z.err(0), 1);
 
-    // A valid number does not leave while an error window is pending, but it is stored.
+    // A valid number does not leave while the error window is pending, but it is stored.
     type_and_press_done("6");
     EXPECT_EQ(s.z.ndof(0), 6);
     EXPECT_EQ(windows_named("ZELK: Welcome").size(), 1u);
-    EXPECT_EQ(error_windows().size(), 2u);
+    EXPECT_EQ(error_windows(), errors);
 
-    // BACK of one closes only that window and clears the flag for all.
-    press_back(errors[1]);
+    // Its BACK closes it and clears the flag; DONE then proceeds.
+    press_back(errors[0]);
     EXPECT_EQ(s.z.err(0), 0);
-    EXPECT_EQ(error_windows(), std::vector<Handle>{errors[0]});
-    EXPECT_EQ(windows_named("ZELK: Welcome").size(), 1u);
-
-    // The other error window is still open, yet DONE now proceeds.
+    EXPECT_TRUE(error_windows().empty());
     type_and_press_done("7");
     EXPECT_EQ(s.z.ndof(0), 7);
     EXPECT_TRUE(windows_named("ZELK: Welcome").empty());
-    EXPECT_EQ(error_windows(), std::vector<Handle>{errors[0]});
 }
 
 TEST_F(ZelkErrorWindow, ClosingByTheFrameLeavesTheFlagSet) {
