@@ -122,7 +122,7 @@ TEST(Study, SummaryGivesThePeaksOfTheResponseQuantityWithItsLabel) {
     const Named named[] = {
         {"Profile of the max. nodal relative displacement - structure", "max nodal displacement"},
         {"Profile of the max. elastic force - TMD", "maximum  elastic force"},
-        {"Element shear stifness distribution - structure", "element stiffness-newtons per meter"},
+        {"Iterated element shear stifness distribution - structure", "iterated element stiffness-newtons per meter"},
         {"Time history of the max. nodal relative velocity - structure", "nodal velocity"},
         {"Ground Acceleration Time History for ", "Ground Acceleration/g"},
         {"Modal mass factors", "modal mass"},
