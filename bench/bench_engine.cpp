@@ -181,8 +181,7 @@ BENCHMARK_CAPTURE(whole_run, S8_999_storeys_conventional_control, S8)->Unit(benc
 BENCHMARK_CAPTURE(whole_run, S5_999_storeys_999_dampers_modal_control, s5())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(whole_run, S6_harmonic_100_storeys_iter3, S6)->Unit(benchmark::kMillisecond);
 
-// The BLAS as zelk_batch has it: one thread but where a stage of large products asks for every
-// thread, and no pool of idle workers polling beside the runs.
+// The BLAS as zelk_batch has it: one thread, and no pool of idle workers polling beside the runs.
 int main(int argc, char** argv) {
     platform::one_blas_thread_from_now();
     benchmark::Initialize(&argc, argv);

@@ -184,17 +184,28 @@ struct Run {
     bool done = false;  // set under the study's lock once `result` is final
 };
 
+// For every figure, the peak of its response quantity in each series (the largest magnitude of
+// the values on the figure's response axis: x on a profile, y elsewhere; null where a series
+// has no finite value), named by that axis's label.
 Json summary(const std::vector<engine::FigureDescription>& figures) {
+    const auto trimmed = [](const std::string& text) {
+        const std::size_t first = text.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
     Json list = Json::array();
     for (const auto& f : figures) {
+        const bool on_x = f.response_axis == engine::ResponseAxis::x;
         Json peaks = Json::array();
         for (const auto& s : f.series) {
             double peak = -1;
-            for (double y : s.y)
-                if (std::isfinite(y)) peak = std::max(peak, std::abs(y));
+            for (double value : on_x ? s.x : s.y)
+                if (std::isfinite(value)) peak = std::max(peak, std::abs(value));
             peaks.push_back(peak < 0 ? Json(nullptr) : Json(peak));
         }
-        list.push_back({{"number", f.number}, {"title", f.title}, {"peaks", peaks}});
+        list.push_back({{"number", f.number},
+                        {"title", f.title},
+                        {"quantity", trimmed(on_x ? f.xlabel : f.ylabel)},
+                        {"peaks", peaks}});
     }
     return list;
 }

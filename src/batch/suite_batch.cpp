@@ -62,7 +62,7 @@ enum class TargetKind { none, eurocode, two_period, file };
 
 struct Request {
     std::vector<fs::path> files;
-    records::ImportOptions reading;
+    records::ImportOptions reading = runner_import_options();
     arma::rowvec periods = suite::log_periods();
     arma::vec damping{0.05};
     bool pairs = false;
@@ -346,6 +346,8 @@ RecordOutcome compute_record(const fs::path& file, const Request& r, std::mutex&
         o.spectra = suite::response_spectra(o.acceleration, o.dt, r.periods, r.damping);
     } catch (const std::bad_alloc&) {
         o.error = "there is not enough memory for this record";
+    } catch (const records::ImportError& e) {
+        o.error = e.reason();  // the file is named beside it
     } catch (const std::exception& e) {
         o.error = e.what();
     }

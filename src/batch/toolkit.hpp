@@ -72,13 +72,17 @@ unsigned usable_threads(unsigned asked);
 // written (a closed pipe, a full device).
 bool write_output(std::ostream& out, const std::string& text);
 
+// Import options whose messages ask for the unit and the step in the runners' own words
+// (record_unit=, record_dt=).
+inline records::ImportOptions runner_import_options() { return {{}, {}, "record_unit=", "record_dt="}; }
+
 // Record files for a one-off run, instead of the catalogue's: record=FILE (one record),
 // records=[FILE FILE ...] (several), with record_unit=g|m/s2|gal and record_dt=S for files
 // that do not state them.
 struct RecordFiles {
     std::vector<std::filesystem::path> files;
     bool several = false;  // given as records=[...]
-    records::ImportOptions options;
+    records::ImportOptions options = runner_import_options();
 };
 
 // Takes those items out of `assignments`. Throws platform::UsageError for an empty list, a

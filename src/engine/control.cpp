@@ -2,11 +2,9 @@
 
 #include "engine/eigen.hpp"
 #include "platform/core/errors.hpp"
-#include "riccati/doubling.hpp"
 #include "riccati/riccati.hpp"
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 namespace engine {
@@ -106,46 +104,25 @@ arma::mat velocity_feedback_only(arma::mat G) {
     return G;
 }
 
-std::optional<arma::mat> continuous_gain_by_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
-                                                     const arma::mat& R) {
-    if (A.n_rows < doubling_order) return std::nullopt;
-    std::optional<riccati::DoublingResult> fast = riccati::care_doubling(A, B, Q, R);
-    if (!fast) return std::nullopt;
-    return velocity_feedback_only(std::move(fast->G));
-}
+namespace {
 
-std::optional<arma::mat> discrete_gain_by_doubling(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q,
-                                                   const arma::mat& R) {
-    if (Phi.n_rows < doubling_order) return std::nullopt;
-    std::optional<riccati::DoublingResult> fast = riccati::dare_doubling(Phi, Gamma, Q, R);
-    if (!fast) return std::nullopt;
-    return velocity_feedback_only(std::move(fast->G));
-}
-
-arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R,
-                          bool try_doubling) {
-    if (try_doubling) {
-        if (std::optional<arma::mat> fast = continuous_gain_by_doubling(A, B, Q, R)) return std::move(*fast);
-    }
+// care and dare asked for the gain, with the force weighting R.
+riccati::Options gain_options(const arma::mat& R) {
     riccati::Options options;
     options.R = R;
     options.outputs = 3;
-    options.doubling = false;  // tried above, or by the caller
-    return velocity_feedback_only(riccati::care(A, B, Q, options).G);
+    return options;
+}
+
+}  // namespace
+
+arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R) {
+    return velocity_feedback_only(riccati::care(A, B, Q, gain_options(R)).G);
 }
 
 arma::mat discrete_gain(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q, const arma::mat& R,
-                        bool riccati_equation, bool try_doubling) {
-    if (riccati_equation) {
-        if (try_doubling) {
-            if (std::optional<arma::mat> fast = discrete_gain_by_doubling(Phi, Gamma, Q, R)) return std::move(*fast);
-        }
-        riccati::Options options;
-        options.R = R;
-        options.outputs = 3;
-        options.doubling = false;  // tried above, or by the caller
-        return velocity_feedback_only(riccati::dare(Phi, Gamma, Q, options).G);
-    }
+                        bool riccati_equation) {
+    if (riccati_equation) return velocity_feedback_only(riccati::dare(Phi, Gamma, Q, gain_options(R)).G);
     const arma::mat GtQ = Gamma.t() * Q;
     arma::mat G;
     if (!arma::solve(G, R + GtQ * Gamma, GtQ * Phi, arma::solve_opts::no_approx)) {

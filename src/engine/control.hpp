@@ -6,7 +6,6 @@
 
 #include <armadillo>
 
-#include <optional>
 
 namespace engine {
 
@@ -52,28 +51,19 @@ arma::mat state_weighting(const WeightingInputs& in, const ControlSetup& setup);
 // the modal coordinates) set to zero: only the second half is fed back.
 arma::mat velocity_feedback_only(arma::mat G);
 
-// From riccati::doubling_order on, the gains are designed by the doubling iteration when its
-// answer vouches for itself, by care / dare otherwise (and always below it, where they cost
-// little).
+// The state order from which care and dare try their doubling iteration first: a conventional
+// design from there on is large enough to run beside its discretisation.
 using riccati::doubling_order;
 
-// Continuous gain: the gain of the algebraic Riccati equation A'X + XA - XBR^-1B'X + Q = 0.
-// `try_doubling` false goes straight to care (for a caller that has tried the doubling itself).
-arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R,
-                          bool try_doubling = true);
+// Continuous gain: the gain of the algebraic Riccati equation A'X + XA - XBR^-1B'X + Q = 0, as
+// care gives it (its methods, its acceptance of an answer, its warnings and failures).
+arma::mat continuous_gain(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R);
 
-// Discrete gain: the discrete algebraic Riccati equation when riccati is true, otherwise the
-// one-step finite-time-interval gain (R + Gamma'Q Gamma)^-1 Gamma'Q Phi (solved, not inverted).
+// Discrete gain: the discrete algebraic Riccati equation, as dare gives it, when riccati is true,
+// otherwise the one-step finite-time-interval gain (R + Gamma'Q Gamma)^-1 Gamma'Q Phi (solved,
+// not inverted).
 arma::mat discrete_gain(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q, const arma::mat& R,
-                        bool riccati, bool try_doubling = true);
-
-// The gains of the two Riccati equations by the doubling alone: nothing below doubling_order
-// or where its answer does not vouch for itself (then care / dare decide, with their messages).
-// They write nothing to the console, and so may run on two threads side by side.
-std::optional<arma::mat> continuous_gain_by_doubling(const arma::mat& A, const arma::mat& B, const arma::mat& Q,
-                                                     const arma::mat& R);
-std::optional<arma::mat> discrete_gain_by_doubling(const arma::mat& Phi, const arma::mat& Gamma, const arma::mat& Q,
-                                                   const arma::mat& R);
+                        bool riccati);
 
 struct ClosedLoopModes {
     arma::rowvec period, zeta;

@@ -1,35 +1,13 @@
 #include "engine/eigen.hpp"
 
 #include "platform/core/errors.hpp"
+#include "platform/core/lapack.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
 #include <vector>
-
-// LAPACK routines the Armadillo headers do not declare (Fortran calling convention, with the
-// lengths of character arguments last).
-extern "C" {
-void dgebal_(const char* job, const arma::blas_int* n, double* a, const arma::blas_int* lda, arma::blas_int* ilo,
-             arma::blas_int* ihi, double* scale, arma::blas_int* info, arma::blas_len job_len);
-void dhseqr_(const char* job, const char* compz, const arma::blas_int* n, const arma::blas_int* ilo,
-             const arma::blas_int* ihi, double* h, const arma::blas_int* ldh, double* wr, double* wi, double* z,
-             const arma::blas_int* ldz, double* work, const arma::blas_int* lwork, arma::blas_int* info,
-             arma::blas_len job_len, arma::blas_len compz_len);
-void dhsein_(const char* side, const char* eigsrc, const char* initv, arma::blas_int* select, const arma::blas_int* n,
-             const double* h, const arma::blas_int* ldh, double* wr, const double* wi, double* vl,
-             const arma::blas_int* ldvl, double* vr, const arma::blas_int* ldvr, const arma::blas_int* mm,
-             arma::blas_int* m, double* work, arma::blas_int* ifaill, arma::blas_int* ifailr, arma::blas_int* info,
-             arma::blas_len side_len, arma::blas_len eigsrc_len, arma::blas_len initv_len);
-void dormhr_(const char* side, const char* trans, const arma::blas_int* m, const arma::blas_int* n,
-             const arma::blas_int* ilo, const arma::blas_int* ihi, const double* a, const arma::blas_int* lda,
-             const double* tau, double* c, const arma::blas_int* ldc, double* work, const arma::blas_int* lwork,
-             arma::blas_int* info, arma::blas_len side_len, arma::blas_len trans_len);
-void dgebak_(const char* job, const char* side, const arma::blas_int* n, const arma::blas_int* ilo,
-             const arma::blas_int* ihi, const double* scale, const arma::blas_int* m, double* v,
-             const arma::blas_int* ldv, arma::blas_int* info, arma::blas_len job_len, arma::blas_len side_len);
-}
 
 namespace engine {
 namespace {
@@ -93,23 +71,24 @@ EigenPairs dense_smallest_all_vectors(const arma::mat& A, arma::uword k) {
 // ones from inverse iteration on the Hessenberg matrix, carried back through the reduction and
 // the balancing. False where a LAPACK step reports failure (the caller then decomposes fully).
 bool dense_smallest_selected(const arma::mat& A, arma::uword k, EigenPairs& out) {
-    using arma::blas_int;
-    blas_int n = static_cast<blas_int>(A.n_rows);
+    namespace lapack = platform::lapack;
+    using lapack::integer;
+    integer n = static_cast<integer>(A.n_rows);
     if (n == 0) return false;
     arma::mat H = A;
-    blas_int ilo = 0, ihi = 0, info = 0;
+    integer ilo = 0, ihi = 0, info = 0;
     arma::vec scale(A.n_rows);
     const char both = 'B';
-    dgebal_(&both, &n, H.memptr(), &n, &ilo, &ihi, scale.memptr(), &info, 1);
+    lapack::call(lapack::fortran::dgebal_, &both, &n, H.memptr(), &n, &ilo, &ihi, scale.memptr(), &info, 1);
     if (info != 0) return false;
 
-    arma::vec tau(std::max<blas_int>(n - 1, 1));
-    blas_int lwork = -1;
+    arma::vec tau(std::max<integer>(n - 1, 1));
+    integer lwork = -1;
     double query = 0;
-    arma::lapack::gehrd(&n, &ilo, &ihi, H.memptr(), &n, tau.memptr(), &query, &lwork, &info);
-    lwork = std::max<blas_int>(static_cast<blas_int>(query), n);
+    lapack::call(lapack::fortran::dgehrd_, &n, &ilo, &ihi, H.memptr(), &n, tau.memptr(), &query, &lwork, &info);
+    lwork = std::max<integer>(static_cast<integer>(query), n);
     arma::vec work(static_cast<arma::uword>(lwork));
-    arma::lapack::gehrd(&n, &ilo, &ihi, H.memptr(), &n, tau.memptr(), work.memptr(), &lwork, &info);
+    lapack::call(lapack::fortran::dgehrd_, &n, &ilo, &ihi, H.memptr(), &n, tau.memptr(), work.memptr(), &lwork, &info);
     if (info != 0) return false;
     // The Hessenberg matrix alone (H keeps the reflectors below its first subdiagonal).
     arma::mat Hessenberg = H;
@@ -119,11 +98,11 @@ bool dense_smallest_selected(const arma::mat& A, arma::uword k, EigenPairs& out)
     arma::vec wr(A.n_rows), wi(A.n_rows);
     const char values_only = 'E', no_vectors = 'N';
     double unused = 0;
-    const blas_int one = 1;
-    lwork = std::max<blas_int>(n, static_cast<blas_int>(work.n_elem));
+    const integer one = 1;
+    lwork = std::max<integer>(n, static_cast<integer>(work.n_elem));
     if (work.n_elem < static_cast<arma::uword>(lwork)) work.set_size(static_cast<arma::uword>(lwork));
-    dhseqr_(&values_only, &no_vectors, &n, &ilo, &ihi, T.memptr(), &n, wr.memptr(), wi.memptr(), &unused, &one,
-            work.memptr(), &lwork, &info, 1, 1);
+    lapack::call(lapack::fortran::dhseqr_, &values_only, &no_vectors, &n, &ilo, &ihi, T.memptr(), &n, wr.memptr(),
+                 wi.memptr(), &unused, &one, work.memptr(), &lwork, &info, 1, 1);
     if (info != 0) return false;
 
     const arma::cx_vec values = arma::cx_vec(wr, wi);
@@ -131,12 +110,12 @@ bool dense_smallest_selected(const arma::mat& A, arma::uword k, EigenPairs& out)
     const arma::uvec chosen = order.head(std::min<arma::uword>(k, order.n_elem));
     // LAPACK lists a conjugate pair as two neighbours, the member with positive imaginary part
     // first; inverse iteration is asked for that member and gives both.
-    std::vector<blas_int> selected(A.n_rows, 0);
+    std::vector<integer> selected(A.n_rows, 0);
     for (const arma::uword j : chosen) {
         if (wi(j) < 0.0 && j > 0) selected[j - 1] = 1;
         else selected[j] = 1;
     }
-    blas_int columns = 0;
+    integer columns = 0;
     for (arma::uword j = 0; j < A.n_rows; ++j) {
         if (!selected[j]) continue;
         if (wi(j) != 0.0 && (j + 1 >= A.n_rows || wi(j + 1) != -wi(j))) return false;
@@ -145,24 +124,26 @@ bool dense_smallest_selected(const arma::mat& A, arma::uword k, EigenPairs& out)
     arma::mat V(A.n_rows, static_cast<arma::uword>(columns));
     arma::vec wr_work = wr;  // inverse iteration may move close eigenvalues apart
     arma::vec hwork(static_cast<arma::uword>((n + 2) * n));
-    std::vector<blas_int> fail(static_cast<std::size_t>(columns)), fail_left(fail.size());
-    blas_int used = 0;
+    std::vector<integer> fail(static_cast<std::size_t>(columns)), fail_left(fail.size());
+    integer used = 0;
     const char right = 'R', from_qr = 'Q', fresh = 'N';
-    dhsein_(&right, &from_qr, &fresh, selected.data(), &n, Hessenberg.memptr(), &n, wr_work.memptr(), wi.memptr(),
-            &unused, &one, V.memptr(), &n, &columns, &used, hwork.memptr(), fail_left.data(), fail.data(), &info, 1, 1, 1);
+    lapack::call(lapack::fortran::dhsein_, &right, &from_qr, &fresh, selected.data(), &n, Hessenberg.memptr(), &n,
+                 wr_work.memptr(), wi.memptr(), &unused, &one, V.memptr(), &n, &columns, &used, hwork.memptr(),
+                 fail_left.data(), fail.data(), &info, 1, 1, 1);
     if (info != 0 || used != columns) return false;
 
     // Back through the reduction, then the balancing.
     const char left = 'L', plain = 'N';
     lwork = -1;
-    dormhr_(&left, &plain, &n, &columns, &ilo, &ihi, H.memptr(), &n, tau.memptr(), V.memptr(), &n, &query, &lwork,
-            &info, 1, 1);
-    lwork = std::max<blas_int>(static_cast<blas_int>(query), std::max<blas_int>(columns, 1));
+    lapack::call(lapack::fortran::dormhr_, &left, &plain, &n, &columns, &ilo, &ihi, H.memptr(), &n, tau.memptr(),
+                 V.memptr(), &n, &query, &lwork, &info, 1, 1);
+    lwork = std::max<integer>(static_cast<integer>(query), std::max<integer>(columns, 1));
     if (work.n_elem < static_cast<arma::uword>(lwork)) work.set_size(static_cast<arma::uword>(lwork));
-    dormhr_(&left, &plain, &n, &columns, &ilo, &ihi, H.memptr(), &n, tau.memptr(), V.memptr(), &n, work.memptr(),
-            &lwork, &info, 1, 1);
+    lapack::call(lapack::fortran::dormhr_, &left, &plain, &n, &columns, &ilo, &ihi, H.memptr(), &n, tau.memptr(),
+                 V.memptr(), &n, work.memptr(), &lwork, &info, 1, 1);
     if (info != 0) return false;
-    dgebak_(&both, &right, &n, &ilo, &ihi, scale.memptr(), &columns, V.memptr(), &n, &info, 1, 1);
+    lapack::call(lapack::fortran::dgebak_, &both, &right, &n, &ilo, &ihi, scale.memptr(), &columns, V.memptr(), &n,
+                 &info, 1, 1);
     if (info != 0) return false;
 
     // The vector of each chosen eigenvalue, of unit length as the full decomposition gives it.

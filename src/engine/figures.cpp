@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace engine {
@@ -80,6 +81,12 @@ struct FigureRow {
     Window window;
     std::function<void(FigureDescription&)> fill;
 };
+
+// A profile's y axis numbers what the response belongs to ("node number", "element number",
+// "tuned mass damper number"), and its response lies on x.
+ResponseAxis response_axis_of(const std::string& ylabel) {
+    return std::string_view(ylabel).ends_with(" number") ? ResponseAxis::x : ResponseAxis::y;
+}
 
 }  // namespace
 
@@ -274,6 +281,7 @@ std::vector<FigureDescription> result_figures(const RunResult& r) {
         f.title = row.title;
         f.xlabel = row.xlabel;
         f.ylabel = row.ylabel;
+        f.response_axis = response_axis_of(row.ylabel);
         row.fill(f);
         figures.push_back(std::move(f));
     }

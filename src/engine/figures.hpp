@@ -20,6 +20,10 @@ struct Legend {
     int location = 1;  // 1 upper right, 4 lower right corner
 };
 
+// The axis that carries a figure's response quantity: x on a profile, whose y axis numbers the
+// nodes, elements or dampers; y on every other figure.
+enum class ResponseAxis { x, y };
+
 struct FigureDescription {
     int number = 0;                   // figure number, 2 for the first result figure
     std::optional<std::string> name;  // window name; none: the platform's default title
@@ -28,6 +32,7 @@ struct FigureDescription {
     arma::rowvec xtick, ytick;        // empty: automatic ticks
     std::vector<Series> series;
     std::optional<Legend> legend;
+    ResponseAxis response_axis = ResponseAxis::y;
 };
 
 // The listing window's number and name.

@@ -4,6 +4,7 @@
 
 #include "platform/core/blas_threads.hpp"
 #include "platform/core/errors.hpp"
+#include "platform/core/lapack.hpp"
 #include "riccati/riccati.hpp"
 
 #include <algorithm>
@@ -73,11 +74,11 @@ void gemv(const arma::mat& A, const double* x, double* y, double alpha, double b
             rows, cols, [&](arma::uword k) { return alpha * x[k]; }, [&](arma::uword k) { return A.colptr(k); }, y);
         return;
     }
-    const char trans = 'N';
-    const arma::blas_int m = static_cast<arma::blas_int>(rows);
-    const arma::blas_int n = static_cast<arma::blas_int>(cols);
-    const arma::blas_int one = 1;
-    arma::blas::gemv<double>(&trans, &m, &n, &alpha, A.memptr(), &m, x, &one, &beta, y, &one);
+    namespace lapack = platform::lapack;
+    const lapack::integer m = static_cast<lapack::integer>(rows);
+    const lapack::integer n = static_cast<lapack::integer>(cols);
+    const lapack::integer one = 1;
+    lapack::call(lapack::fortran::dgemv_, "N", &m, &n, &alpha, A.memptr(), &m, x, &one, &beta, y, &one, 1);
 }
 
 void axpy(arma::uword length, double a, const double* x, double* y) {

@@ -275,8 +275,7 @@ struct PassSystem {
     ModeTable modes;
     ModalSpace q;
     ActiveSystem sys;
-    // The conventional exponential and time loop are made of large matrix products, which
-    // every thread of the BLAS speeds up.
+    // A large conventional state: its design is worth running beside its discretisation.
     bool products = false;
 };
 
@@ -314,27 +313,24 @@ PassSystem pass_system(const RunPlan& plan, const Load& load, const PropertyRows
 // The transition and input matrices of one time step.
 Discrete discretise(const RunPlan& plan, const PassSystem& p, double dtime, RunTimings* timings) {
     return timed(timings, &RunTimings::discretisation, [&] {
-        const platform::AllBlasThreads all_threads(p.products);
         return plan.modal ? discretise_modal(p.modes, p.q, plan.fd, dtime)
                           : discretise_conventional(p.sys.A, p.sys.B, p.sys.E, p.sys.Ffd, dtime);
     });
 }
 
-// The control design of the last pass: the weighting, and the gains that the doublings found
-// beside the discretisation where that runs side by side.
+// The control design of the last pass: the weighting, and the discretisation where it was made
+// beside the continuous design.
 struct Design {
     arma::mat Q;
     bool beside = false;
-    std::optional<arma::mat> fast_Gd;
     std::optional<Discrete> early;  // the discretisation made beside the continuous design
-    std::exception_ptr deferred;    // its failure or the discrete doubling's
+    std::exception_ptr deferred;    // its failure
 };
 
 // The continuous design of the last pass with its closed loop, into the result. Where side by
-// side pays, a large conventional pass with load runs the continuous design's doubling on a
-// second thread beside the discretisation and the discrete design's doubling. The doublings
-// write nothing; what they leave to care and dare, and every failure, follows in the order of a
-// run on one thread: the continuous design's first.
+// side pays, a large conventional pass with load runs its discretisation on a second thread
+// while care runs on this one (whose console takes care's warnings). Failures come in the order
+// of a run on one thread: care's first; the discretisation's is kept for after the closed loop.
 Design design_control(const RunPlan& plan, const PassSystem& p, double dtime, bool side_by_side_pays, RunResult& r,
                       RunTimings* timings) {
     const RunInputs& in = plan.inputs;
@@ -343,25 +339,29 @@ Design design_control(const RunPlan& plan, const PassSystem& p, double dtime, bo
     WeightingInputs w{plan.modal, in.defweight == 1, &p.modes, &p.s.D, plan.n, in.scale_el, in.scale_v, in.scale_vel};
     d.Q = state_weighting(w, setup);
     d.beside = side_by_side_pays && p.products && plan.loads >= 1;
-    std::optional<arma::mat> fast_Gc;
+    const auto design = [&] {
+        return timed(timings, &RunTimings::continuous_gain,
+                     [&] { return continuous_gain(p.sys.A, p.sys.B, d.Q, setup.R); });
+    };
+    arma::mat Gc;
     if (d.beside) {
-        std::tie(fast_Gc, d.deferred) = side_by_side(
-            [&] {
-                return timed(timings, &RunTimings::continuous_gain,
-                             [&] { return continuous_gain_by_doubling(p.sys.A, p.sys.B, d.Q, setup.R); });
-            },
-            [&] {
-                d.early = discretise(plan, p, dtime, timings);
-                if (in.Riccati != 0) {
-                    d.fast_Gd = timed(timings, &RunTimings::discrete_gain, [&] {
-                        return discrete_gain_by_doubling(d.early->Phi, d.early->Gamma, d.Q, setup.R);
-                    });
-                }
-            });
+        const platform::SideBySideBlas one_thread_each;
+        auto beside =
+            std::async(std::launch::async | std::launch::deferred, [&] { return discretise(plan, p, dtime, timings); });
+        try {
+            Gc = design();
+        } catch (...) {
+            beside.wait();
+            throw;
+        }
+        try {
+            d.early = beside.get();
+        } catch (...) {
+            d.deferred = std::current_exception();
+        }
+    } else {
+        Gc = design();
     }
-    const arma::mat Gc = fast_Gc ? std::move(*fast_Gc) : timed(timings, &RunTimings::continuous_gain, [&] {
-        return continuous_gain(p.sys.A, p.sys.B, d.Q, setup.R, !d.beside);
-    });
     if (p.modes.N > 0) {
         // The conventional closed loop differs from the sparse state matrix in the rows that the
         // forces reach only.
@@ -394,9 +394,8 @@ History step_pass(const RunPlan& plan, const Load& load, const PassSystem& p, De
     loop.a_c = plan.quake ? &load.motion.a_c : nullptr;
     loop.harmonic = plan.periodic ? &plan.harmonic : nullptr;
     if (loop.control_active) {
-        loop.G = design.fast_Gd ? std::move(*design.fast_Gd) : timed(timings, &RunTimings::discrete_gain, [&] {
-            return discrete_gain(d.Phi, d.Gamma, design.Q, plan.setup.R, in.Riccati != 0, !design.beside);
-        });
+        loop.G = timed(timings, &RunTimings::discrete_gain,
+                       [&] { return discrete_gain(d.Phi, d.Gamma, design.Q, plan.setup.R, in.Riccati != 0); });
     }
     const auto discrete_modes = [&] {
         return timed(timings, &RunTimings::discrete_closed_loop, [&] {
@@ -413,7 +412,6 @@ History step_pass(const RunPlan& plan, const Load& load, const PassSystem& p, De
         if (failed) std::rethrow_exception(failed);
     } else {
         if (closed_loop) dcl = discrete_modes();
-        const platform::AllBlasThreads all_threads(p.products);
         stepped = history();
     }
     if (dcl) {

@@ -66,7 +66,7 @@ public:
     explicit Reader(std::filesystem::path file) : file_(std::move(file)) {}
 
     [[noreturn]] void fail(const std::string& what) const {
-        throw ImportError(file_.filename().string() + ": " + what);
+        throw ImportError(file_.filename().string(), what);
     }
     [[noreturn]] void fail_at(std::size_t line, const std::string& what) const {
         fail("line " + std::to_string(line) + ": " + what);
@@ -203,7 +203,9 @@ std::string quoted_list(const std::vector<std::string>& words) {
 // The unit of the values: from the file's header or the user's option. A header naming one
 // known unit must agree with the option; a header naming two different units, or an unknown
 // one, is settled by the option alone.
-Unit settle_unit(const Reader& r, const std::string& header, std::optional<Unit> given, std::size_t line) {
+Unit settle_unit(const Reader& r, const std::string& header, const ImportOptions& options, std::size_t line) {
+    const std::optional<Unit> given = options.unit;
+    const std::string units = options.unit_option + "g, m/s2, cm/s2 (gal) or mm/s2";
     const UnitWords words = unit_words(header);
     std::vector<std::string> seen;
     std::optional<Unit> in_file;
@@ -218,13 +220,13 @@ Unit settle_unit(const Reader& r, const std::string& header, std::optional<Unit>
         seen.insert(seen.end(), words.unknown.begin(), words.unknown.end());
         r.fail_at(line, std::string(words.unknown.empty() ? "the header names more than one unit"
                                                           : "the header names a unit not known here") +
-                            " (" + quoted_list(seen) + "): give the unit with --unit g, m/s2, cm/s2 (gal) or mm/s2");
+                            " (" + quoted_list(seen) + "): give the unit with " + units);
     }
     if (in_file && given && *in_file != *given)
         r.fail_at(line, "the file gives its values in " + unit_text(*in_file) + ", not in " + unit_text(*given));
     if (in_file) return *in_file;
     if (given) return *given;
-    r.fail("the file does not state the unit of its values: give --unit g, m/s2, cm/s2 (gal) or mm/s2");
+    r.fail("the file does not state the unit of its values: give " + units);
 }
 
 bool looks_like_at2(const std::vector<std::string>& lines) {
@@ -243,7 +245,7 @@ ImportedRecord read_at2(const Reader& r, const Lines& text, const ImportOptions&
     ImportedRecord out;
     out.format = "AT2";
     out.description = trimmed(lines[1]);
-    out.unit = settle_unit(r, lines[2], options.unit, 3);
+    out.unit = settle_unit(r, lines[2], options, 3);
     // "NPTS=  4000, DT=   .0100 SEC" or "4000 0.0100 NPTS, DT".
     std::string fourth = lines[3];
     std::vector<double> numbers;
@@ -363,12 +365,12 @@ ImportedRecord read_columns(const Reader& r, const Lines& text, const ImportOpti
         if (double(values.size()) > most_samples) r.fail_at(i + 1, "more than 10 million samples; not a record");
     }
 
-    out.unit = settle_unit(r, header, options.unit, first_row + 1);
+    out.unit = settle_unit(r, header, options, first_row + 1);
     for (std::size_t k = 0; k < values.size(); ++k) values[k] = r.acceleration(line_of[k], values[k], out.unit);
 
     if (*columns == 1) {
         out.format = "one-column text";
-        if (!options.time_step) r.fail("one column of values: give the time step with --dt");
+        if (!options.time_step) r.fail("one column of values: give the time step with " + options.time_step_option);
         out.file_time_step = *options.time_step;
     } else {
         out.format = "two-column text";

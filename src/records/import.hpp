@@ -51,9 +51,13 @@ std::string unit_text(Unit unit);
 double si_factor(Unit unit);
 
 // What the user states beside the file: the unit and the time step (needed for one column).
+// `unit_option` and `time_step_option` are how the messages ask for them: the words of the
+// program that reads the file.
 struct ImportOptions {
     std::optional<Unit> unit;
     std::optional<double> time_step;
+    std::string unit_option = "--unit ";
+    std::string time_step_option = "--dt";
 };
 
 struct ImportedRecord {
@@ -71,10 +75,17 @@ struct ImportedRecord {
 };
 
 // A file that cannot be read as a record; the message names the file and, where it can, the
-// line.
+// line. `reason()` is the message without the file's name, for a caller that shows the name
+// beside it.
 class ImportError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImportError(const std::string& message) : std::runtime_error(message), reason_(message) {}
+    ImportError(const std::string& file, const std::string& reason)
+        : std::runtime_error(file + ": " + reason), reason_(reason) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // Reads a record file in any of the formats above (told apart by content, not by name) as it

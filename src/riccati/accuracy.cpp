@@ -2,11 +2,15 @@
 // equation (estimate and refinement) and the structure-preserving state scaling. The routines'
 // doc blocks are in solver_steps.hpp.
 #include "riccati/decompositions.hpp"
-#include "riccati/lapack.hpp"
+#include "platform/core/lapack.hpp"
 #include "riccati/solver_steps.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+namespace riccati {
+namespace lapack = platform::lapack;
+}  // namespace riccati
 
 namespace riccati::detail {
 
@@ -89,10 +93,11 @@ arma::mat NewtonCorrection::solve_linearised(arma::mat C) const {
     if (discrete_) C = 2.0 * plus_inv_.t() * C * plus_inv_;
     // T' W + W T = -U' C U, dX = U W U'.
     arma::mat W = -(U_.t() * C * U_);
-    const lapack::fint n = static_cast<lapack::fint>(T_.n_rows), isgn = 1;
-    lapack::fint info = 0;
+    const lapack::integer n = static_cast<lapack::integer>(T_.n_rows), isgn = 1;
+    lapack::integer info = 0;
     double scale = 1;
-    lapack::dtrsyl_("T", "N", &isgn, &n, &n, T_.memptr(), &n, T_.memptr(), &n, W.memptr(), &n, &scale, &info, 1, 1);
+    lapack::call(lapack::fortran::dtrsyl_, "T", "N", &isgn, &n, &n, T_.memptr(), &n, T_.memptr(), &n, W.memptr(), &n,
+                 &scale, &info, 1, 1);
     if (info < 0 || !(scale > 0)) return {};
     arma::mat D = symmetric_part(U_ * (W / scale) * U_.t());
     if (!D.is_finite()) return {};

@@ -79,14 +79,11 @@ Result solution(const Matrix& Z, const Problem& p, double sigma, arma::cx_vec L,
 // least reciprocal condition of the balanced A with which it is.
 constexpr arma::uword symplectic_order = 64;
 constexpr double symplectic_rcond = 1e-6;
-// Least distance of an eigenvalue from the unit circle, relative to the size of Z, with which
-// the symplectic matrix is trusted to split the spectrum: sqrt(eps) times Z's root mean square
-// singular value (at least 1). A large Z (tuned dampers of small mass with slowly decaying
-// modes) computes its subspace less accurately than the pencil does.
-const double symplectic_margin = std::sqrt(arma::datum::eps);
-// Largest residual relative to the terms of the equation with which its answer is taken; the
-// pencil's own lies between 1e-15 and 1e-10 on the shear buildings of the tests and the runs.
-constexpr double symplectic_backward = 1e-10;
+// The symplectic matrix is trusted to split the spectrum where every eigenvalue keeps
+// fast_answer_margin times Z's root mean square singular value (at least 1) from the unit
+// circle: a large Z (tuned dampers of small mass with slowly decaying modes) computes its
+// subspace less accurately than the pencil does. Its answer is taken with a residual within
+// fast_answer_backward (solver_steps.hpp).
 
 // Laub's Schur method on the symplectic matrix, for an A that is well conditioned and no E or S:
 //   Z = [A + G A^-T Q, -G A^-T; -A^-T Q, A^-T],   G = B R^-1 B',
@@ -97,9 +94,9 @@ constexpr double symplectic_backward = 1e-10;
 // velocities mixes units whose sizes differ by the frequencies, and the balanced matrix is
 // better conditioned, so that the solution is as accurate as the pencil's or more.
 // It answers only what it can vouch for: n eigenvalues clearly inside the unit circle (by
-// symplectic_margin), a basis that passes the symmetry test without a warning, a regular X1
-// and a residual of at most symplectic_backward relative to the terms of the equation. Anything else, failures and
-// warnings included, is left to the pencil, and so is implicit mode.
+// fast_answer_margin), a basis that passes the symmetry test without a warning, a regular X1
+// and a residual of at most fast_answer_backward relative to the terms of the equation.
+// Anything else, failures and warnings included, is left to the pencil, and so is implicit mode.
 //   A. J. Laub, IEEE Trans. Autom. Control AC-24 (1979) 913-921.
 std::optional<Result> symplectic_solution(const arma::mat& A, const arma::mat& B, const Problem& p,
                                           const Options& options) {
@@ -142,7 +139,7 @@ std::optional<Result> symplectic_solution(const arma::mat& A, const arma::mat& B
     };
     const arma::cx_vec w0 = quasi_triangular_eigenvalues(rs.T);
     // An eigenvalue on the unit circle, or too near it to tell, is the pencil's to judge.
-    const double margin = symplectic_margin * std::max(1.0, arma::norm(Z, "fro") / std::sqrt(2.0 * n));
+    const double margin = fast_answer_margin * std::max(1.0, arma::norm(Z, "fro") / std::sqrt(2.0 * n));
     if (arma::any(arma::abs(arma::abs(w0) - 1.0) < margin)) return std::nullopt;
     std::vector<char> lead = inside(w0);
     if (std::count(lead.begin(), lead.end(), 1) != static_cast<std::ptrdiff_t>(n)) return std::nullopt;
@@ -163,7 +160,7 @@ std::optional<Result> symplectic_solution(const arma::mat& A, const arma::mat& B
     out.X.each_col() /= d;
     out.X.each_row() /= d.t();
     double backward = 0;
-    if (!dare_gain_and_residual(out, A, B, p, true, &backward) || !(backward <= symplectic_backward)) return std::nullopt;
+    if (!dare_gain_and_residual(out, A, B, p, true, &backward) || !(backward <= fast_answer_backward)) return std::nullopt;
     if (options.outputs >= 2) out.L = qzeig(arma::cx_vec(w.head(n)));
     if (options.outputs < 3) out.G.reset();
     if (options.outputs < 4) out.RR = arma::datum::nan;

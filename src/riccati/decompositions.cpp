@@ -8,7 +8,7 @@
 #include "riccati/decompositions.hpp"
 
 #include "platform/core/errors.hpp"
-#include "riccati/lapack.hpp"
+#include "platform/core/lapack.hpp"
 #include "riccati/reorder_kernels.hpp"
 
 #include <algorithm>
@@ -16,9 +16,13 @@
 #include <type_traits>
 #include <vector>
 
+namespace riccati {
+namespace lapack = platform::lapack;
+}  // namespace riccati
+
 namespace riccati::detail {
 
-using lapack::fint;
+using lapack::integer;
 
 RealSchur real_schur(const arma::mat& H) {
     RealSchur out;
@@ -98,10 +102,11 @@ bool reorder(RealSchur& rs, const std::vector<char>& lead) {
                 const arma::uword bs = block_order(T, r);
                 if (wanted[r]) {
                     if (r > slot) {
-                        const fint n = static_cast<fint>(w), ldt = static_cast<fint>(N);
-                        fint ifst = static_cast<fint>(r - wtop + 1), ilst = static_cast<fint>(slot - wtop + 1), info = 0;
-                        lapack::dtrexc_("V", &n, T.colptr(wtop) + wtop, &ldt, Qw.memptr(), &n, &ifst, &ilst, work.data(),
-                                        &info, 1);
+                        const integer n = static_cast<integer>(w), ldt = static_cast<integer>(N);
+                        integer ifst = static_cast<integer>(r - wtop + 1), ilst = static_cast<integer>(slot - wtop + 1),
+                                info = 0;
+                        lapack::call(lapack::fortran::dtrexc_, "V", &n, T.colptr(wtop) + wtop, &ldt, Qw.memptr(), &n,
+                                     &ifst, &ilst, work.data(), &info, 1);
                         exchanged = info == 0;
                         if (exchanged) std::rotate(wanted.begin() + slot, wanted.begin() + r, wanted.begin() + r + bs);
                     }
@@ -145,25 +150,27 @@ ComplexSchur to_complex(const RealSchur& rs) {
 }
 
 RealPencil real_qz(arma::mat M, arma::mat N) {
-    const fint n = static_cast<fint>(M.n_rows);
-    fint sdim = 0, info = 0, lwork = -1;
+    const integer n = static_cast<integer>(M.n_rows);
+    integer sdim = 0, info = 0, lwork = -1;
     RealPencil out;
     out.alphar.set_size(M.n_rows);
     out.alphai.set_size(M.n_rows);
     out.beta.set_size(M.n_rows);
     out.Z.set_size(M.n_rows, M.n_rows);
     double dummy = 0, query = 0;
-    const fint one = 1;
-    std::vector<fint> bwork(1);
+    const integer one = 1;
+    std::vector<integer> bwork(1);
     // The multishift QZ with aggressive deflation (dgges3) pays off from a few hundred rows on;
     // below that the single-shift iteration is faster.
-    const auto qz = M.n_rows >= multishift_qz_order ? lapack::dgges3_ : lapack::dgges_;
-    qz("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, out.alphar.memptr(), out.alphai.memptr(),
-       out.beta.memptr(), &dummy, &one, out.Z.memptr(), &n, &query, &lwork, bwork.data(), &info, 1, 1, 1);
-    lwork = static_cast<fint>(query);
-    std::vector<double> work(static_cast<std::size_t>(std::max<fint>(lwork, 1)));
-    qz("N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, out.alphar.memptr(), out.alphai.memptr(),
-       out.beta.memptr(), &dummy, &one, out.Z.memptr(), &n, work.data(), &lwork, bwork.data(), &info, 1, 1, 1);
+    const auto qz = M.n_rows >= multishift_qz_order ? lapack::fortran::dgges3_ : lapack::fortran::dgges_;
+    lapack::call(qz, "N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, out.alphar.memptr(),
+                 out.alphai.memptr(), out.beta.memptr(), &dummy, &one, out.Z.memptr(), &n, &query, &lwork, bwork.data(),
+                 &info, 1, 1, 1);
+    lwork = static_cast<integer>(query);
+    std::vector<double> work(static_cast<std::size_t>(std::max<integer>(lwork, 1)));
+    lapack::call(qz, "N", "V", "N", nullptr, &n, M.memptr(), &n, N.memptr(), &n, &sdim, out.alphar.memptr(),
+                 out.alphai.memptr(), out.beta.memptr(), &dummy, &one, out.Z.memptr(), &n, work.data(), &lwork,
+                 bwork.data(), &info, 1, 1, 1);
     if (info != 0) throw platform::NumericError("generalized Schur decomposition (QZ) failed");
     out.AA = std::move(M);
     out.BB = std::move(N);
@@ -171,21 +178,21 @@ RealPencil real_qz(arma::mat M, arma::mat N) {
 }
 
 bool reorder(RealPencil& p, const std::vector<char>& lead) {
-    const fint n = static_cast<fint>(p.AA.n_rows);
-    std::vector<fint> select(lead.begin(), lead.end());
-    const fint ijob = 0, wantq = 0, wantz = 1, one = 1;
-    fint m = 0, info = 0, lwork = -1, liwork = -1, iquery = 0;
+    const integer n = static_cast<integer>(p.AA.n_rows);
+    std::vector<integer> select(lead.begin(), lead.end());
+    const integer ijob = 0, wantq = 0, wantz = 1, one = 1;
+    integer m = 0, info = 0, lwork = -1, liwork = -1, iquery = 0;
     double pl = 0, pr = 0, dif[2] = {0, 0}, query = 0, qdummy = 0;
-    lapack::dtgsen_(&ijob, &wantq, &wantz, select.data(), &n, p.AA.memptr(), &n, p.BB.memptr(), &n, p.alphar.memptr(),
-                    p.alphai.memptr(), p.beta.memptr(), &qdummy, &one, p.Z.memptr(), &n, &m, &pl, &pr, dif, &query,
-                    &lwork, &iquery, &liwork, &info);
-    lwork = std::max<fint>(static_cast<fint>(query), 4 * n + 16);
-    liwork = std::max<fint>(iquery, 1);
+    lapack::call(lapack::fortran::dtgsen_, &ijob, &wantq, &wantz, select.data(), &n, p.AA.memptr(), &n, p.BB.memptr(),
+                 &n, p.alphar.memptr(), p.alphai.memptr(), p.beta.memptr(), &qdummy, &one, p.Z.memptr(), &n, &m, &pl,
+                 &pr, dif, &query, &lwork, &iquery, &liwork, &info);
+    lwork = std::max<integer>(static_cast<integer>(query), 4 * n + 16);
+    liwork = std::max<integer>(iquery, 1);
     std::vector<double> work(static_cast<std::size_t>(lwork));
-    std::vector<fint> iwork(static_cast<std::size_t>(liwork));
-    lapack::dtgsen_(&ijob, &wantq, &wantz, select.data(), &n, p.AA.memptr(), &n, p.BB.memptr(), &n, p.alphar.memptr(),
-                    p.alphai.memptr(), p.beta.memptr(), &qdummy, &one, p.Z.memptr(), &n, &m, &pl, &pr, dif,
-                    work.data(), &lwork, iwork.data(), &liwork, &info);
+    std::vector<integer> iwork(static_cast<std::size_t>(liwork));
+    lapack::call(lapack::fortran::dtgsen_, &ijob, &wantq, &wantz, select.data(), &n, p.AA.memptr(), &n, p.BB.memptr(),
+                 &n, p.alphar.memptr(), p.alphai.memptr(), p.beta.memptr(), &qdummy, &one, p.Z.memptr(), &n, &m, &pl,
+                 &pr, dif, work.data(), &lwork, iwork.data(), &liwork, &info);
     return info == 0;
 }
 
@@ -230,12 +237,12 @@ ComplexPencil to_complex(const RealPencil& p) {
 arma::mat22 balancing_transform(double g, double q) {
     if (!std::isfinite(g) || !std::isfinite(q)) return arma::mat22(arma::fill::eye);
     double A[4] = {0, q, g, 0};
-    const fint n = 2;
-    fint ilo = 0, ihi = 0, info = 0;
+    const integer n = 2;
+    integer ilo = 0, ihi = 0, info = 0;
     double scale[2] = {1, 1};
-    lapack::dgebal_("B", &n, A, &n, &ilo, &ihi, scale, &info, 1);
+    lapack::call(lapack::fortran::dgebal_, "B", &n, A, &n, &ilo, &ihi, scale, &info, 1);
     arma::mat22 T(arma::fill::eye);
-    lapack::dgebak_("B", "R", &n, &ilo, &ihi, scale, &n, T.memptr(), &n, &info, 1, 1);
+    lapack::call(lapack::fortran::dgebak_, "B", "R", &n, &ilo, &ihi, scale, &n, T.memptr(), &n, &info, 1, 1);
     return T;
 }
 
@@ -243,23 +250,23 @@ arma::mat22 balancing_transform(double g, double q) {
 void compress(arma::mat tall, arma::mat& first, arma::mat& second) {
     const arma::uword rows = tall.n_rows, m = tall.n_cols;
     if (m > 0) {
-        const fint fm = static_cast<fint>(rows), fk = static_cast<fint>(m);
-        fint info = 0, lwork = -1;
+        const integer fm = static_cast<integer>(rows), fk = static_cast<integer>(m);
+        integer info = 0, lwork = -1;
         arma::vec tau(m);
         double query = 0;
-        lapack::dgeqrf_(&fm, &fk, tall.memptr(), &fm, tau.memptr(), &query, &lwork, &info);
+        lapack::call(lapack::fortran::dgeqrf_, &fm, &fk, tall.memptr(), &fm, tau.memptr(), &query, &lwork, &info);
         std::vector<double> work(static_cast<std::size_t>(std::max(query, 1.0)));
-        lwork = static_cast<fint>(work.size());
-        lapack::dgeqrf_(&fm, &fk, tall.memptr(), &fm, tau.memptr(), work.data(), &lwork, &info);
+        lwork = static_cast<integer>(work.size());
+        lapack::call(lapack::fortran::dgeqrf_, &fm, &fk, tall.memptr(), &fm, tau.memptr(), work.data(), &lwork, &info);
         for (arma::mat* X : {&first, &second}) {
-            const fint fn = static_cast<fint>(X->n_cols);
+            const integer fn = static_cast<integer>(X->n_cols);
             lwork = -1;
-            lapack::dormqr_("L", "T", &fm, &fn, &fk, tall.memptr(), &fm, tau.memptr(), X->memptr(), &fm, &query,
-                            &lwork, &info, 1, 1);
+            lapack::call(lapack::fortran::dormqr_, "L", "T", &fm, &fn, &fk, tall.memptr(), &fm, tau.memptr(),
+                         X->memptr(), &fm, &query, &lwork, &info, 1, 1);
             if (work.size() < static_cast<std::size_t>(query)) work.resize(static_cast<std::size_t>(query));
-            lwork = static_cast<fint>(work.size());
-            lapack::dormqr_("L", "T", &fm, &fn, &fk, tall.memptr(), &fm, tau.memptr(), X->memptr(), &fm, work.data(),
-                            &lwork, &info, 1, 1);
+            lwork = static_cast<integer>(work.size());
+            lapack::call(lapack::fortran::dormqr_, "L", "T", &fm, &fn, &fk, tall.memptr(), &fm, tau.memptr(),
+                         X->memptr(), &fm, work.data(), &lwork, &info, 1, 1);
         }
     }
     // Rows m+1..2n+m of Q1'*X, last first: W takes the columns of Q1 in reverse order.
@@ -280,30 +287,34 @@ template <class Matrix>
 bool right_divide(const Matrix& X2, Matrix X1, Matrix& X) {
     using T = typename Matrix::elem_type;
     constexpr bool real = std::is_same_v<T, double>;
-    const fint n = static_cast<fint>(X1.n_rows), rows = static_cast<fint>(X2.n_rows);
-    std::vector<fint> ipiv(X1.n_rows);
-    fint info = 0, cinfo = 0;
+    const integer n = static_cast<integer>(X1.n_rows), rows = static_cast<integer>(X2.n_rows);
+    std::vector<integer> ipiv(X1.n_rows);
+    integer info = 0, cinfo = 0;
     double rcond = 0;
     const T unit(1);
     if constexpr (real) {
-        lapack::dgetrf_(&n, &n, X1.memptr(), &n, ipiv.data(), &info);
+        lapack::call(lapack::fortran::dgetrf_, &n, &n, X1.memptr(), &n, ipiv.data(), &info);
         std::vector<double> work(3 * X1.n_rows);
-        std::vector<fint> iwork(X1.n_rows);
-        lapack::dtrcon_("1", "U", "N", &n, X1.memptr(), &n, &rcond, work.data(), iwork.data(), &cinfo, 1, 1, 1);
+        std::vector<integer> iwork(X1.n_rows);
+        lapack::call(lapack::fortran::dtrcon_, "1", "U", "N", &n, X1.memptr(), &n, &rcond, work.data(), iwork.data(),
+                     &cinfo, 1, 1, 1);
     } else {
-        lapack::zgetrf_(&n, &n, X1.memptr(), &n, ipiv.data(), &info);
+        lapack::call(lapack::fortran::zgetrf_, &n, &n, X1.memptr(), &n, ipiv.data(), &info);
         std::vector<cx> work(2 * X1.n_rows);
         std::vector<double> rwork(X1.n_rows);
-        lapack::ztrcon_("1", "U", "N", &n, X1.memptr(), &n, &rcond, work.data(), rwork.data(), &cinfo, 1, 1, 1);
+        lapack::call(lapack::fortran::ztrcon_, "1", "U", "N", &n, X1.memptr(), &n, &rcond, work.data(), rwork.data(),
+                     &cinfo, 1, 1, 1);
     }
     // A NaN estimate fails the test as a singular factor does.
     if (!(rcond > arma::datum::eps)) return false;
     X = X2;
     const auto trsm = [&](const char* uplo, const char* diag) {
         if constexpr (real)
-            lapack::dtrsm_("R", uplo, "N", diag, &rows, &n, &unit, X1.memptr(), &n, X.memptr(), &rows, 1, 1, 1, 1);
+            lapack::call(lapack::fortran::dtrsm_, "R", uplo, "N", diag, &rows, &n, &unit, X1.memptr(), &n, X.memptr(),
+                         &rows, 1, 1, 1, 1);
         else
-            lapack::ztrsm_("R", uplo, "N", diag, &rows, &n, &unit, X1.memptr(), &n, X.memptr(), &rows, 1, 1, 1, 1);
+            lapack::call(lapack::fortran::ztrsm_, "R", uplo, "N", diag, &rows, &n, &unit, X1.memptr(), &n, X.memptr(),
+                         &rows, 1, 1, 1, 1);
     };
     trsm("U", "N");
     trsm("L", "U");
@@ -322,14 +333,14 @@ template bool right_divide(const arma::cx_mat&, arma::cx_mat, arma::cx_mat&);
 namespace riccati {
 
 arma::vec balancing_scale(const arma::mat& A) {
-    using lapack::fint;
+    using lapack::integer;
     // LAPACK refuses a NaN or Inf with a line on standard output; such a matrix has no balance.
     if (!A.is_finite()) return arma::ones<arma::vec>(A.n_rows);
     arma::mat work = A;
-    const fint n = static_cast<fint>(A.n_rows);
-    fint ilo = 0, ihi = 0, info = 0;
+    const integer n = static_cast<integer>(A.n_rows);
+    integer ilo = 0, ihi = 0, info = 0;
     arma::vec scale(A.n_rows);
-    lapack::dgebal_("S", &n, work.memptr(), &n, &ilo, &ihi, scale.memptr(), &info, 1);
+    lapack::call(lapack::fortran::dgebal_, "S", &n, work.memptr(), &n, &ilo, &ihi, scale.memptr(), &info, 1);
     return scale;
 }
 

@@ -1,4 +1,4 @@
-// Structure-preserving doubling for the run's own gain designs.
+// Structure-preserving doubling: the fast method that care and dare try first at high orders.
 //
 // Both equations are brought to the standard symplectic form: the pencil
 //   M = [E, 0; -H, I],  L = [I, G; 0, E']  with  M [I; X] = L [I; X] T,  rho(T) < 1,
@@ -18,21 +18,22 @@
 //   E. K.-W. Chu, H.-Y. Fan, W.-W. Lin, "A structure-preserving doubling algorithm for
 //   continuous-time algebraic Riccati equations", Linear Algebra Appl. 396 (2005) 55-80.
 //
-// The answer is taken only when it vouches for itself: finite, E's powers decayed to nothing
-// (the closed loop is stable: the solution is the stabilising one), and the equation's residual
-// at most 1e-8 of the size of its terms. Anything else returns nothing and the caller solves by
-// the Schur method, whose messages and codes then stand. care and dare themselves take it
-// (doubling_answer and judge_doubling, at the end) only under stricter terms: a residual of at
-// most 1e-10, a closed loop clear of the stability boundary by sqrt(eps), so that every spectrum
-// on which their Schur methods could warn or fail is still theirs, and a Newton correction of
-// X that refinement takes down to the rounding floor (where the Schur answer's refinement takes
-// it) with an estimated error of at most 1e-8; they answer with the refined X. The Schur form
+// The iteration gives an answer only when it has reached one: finite, E's powers decayed to
+// nothing (the closed loop is stable: the solution is the stabilising one), and the equation's
+// residual within vouched_backward of the size of its terms; otherwise nothing, and care or
+// dare solve by the Schur method. The one acceptance of an answer is judge_doubling's (at the
+// end), which care and dare apply through doubling_answer: a residual within
+// fast_answer_backward, a closed loop clear of the stability boundary by fast_answer_margin
+// (solver_steps.hpp), so that every spectrum on which their Schur methods could warn or fail is
+// still theirs, and a Newton correction of X that refinement takes down to the rounding floor
+// (where the Schur answer's refinement takes it) with an estimated error within
+// answered_estimate; they answer with the refined X. The Schur form
 // of the closed loop that the corrections need also gives the closed loop's eigenvalues, so a
 // refused answer costs one real Schur form of order n beyond the iteration.
 #include "riccati/doubling.hpp"
 
 #include "platform/core/blas_threads.hpp"
-#include "riccati/lapack.hpp"
+#include "platform/core/lapack.hpp"
 #include "riccati/solver_steps.hpp"
 
 #include "platform/core/large_blocks.hpp"
@@ -44,6 +45,10 @@
 #include <vector>
 
 namespace riccati {
+namespace lapack = platform::lapack;
+}  // namespace riccati
+
+namespace riccati {
 
 namespace {
 
@@ -51,10 +56,10 @@ constexpr int most_steps = 32;
 // A step changes H by about |E|^2 and squares E: once E has decayed (below), the next change is
 // below H's rounding, and H is taken once its last change shows it in the quadratic phase.
 constexpr double settled = 1e-6;
-// The Schur method's own residual, relative to the terms, was 7e-10 and 6e-10 on evenly damped
-// chains of 200 and 500 storeys and 2.5e-8 on the 300-storey building of a run (lightly damped
-// low modes), where the doubling answer's was 5e-13 to 2e-12: far below this bound, which only
-// refuses an answer the iteration did not really reach.
+// Whether the iteration reached an answer at all (judge_doubling then decides whether care or
+// dare take it). The Schur method's own residual, relative to the terms, was 7e-10 and 6e-10 on
+// evenly damped chains of 200 and 500 storeys and 2.5e-8 on the 300-storey building of a run
+// (lightly damped low modes), where the doubling answer's was 5e-13 to 2e-12.
 constexpr double vouched_backward = 1e-8;
 // How small E's powers must have become against the E the doubling started from.
 constexpr double decayed = 1e-8;
@@ -169,24 +174,25 @@ std::optional<Doubled> double_up(arma::mat E, arma::mat G, arma::mat H, arma::ma
 class Lu {
 public:
     explicit Lu(arma::mat A) : f_(std::move(A)), pivots_(f_.n_rows) {
-        const lapack::fint n = static_cast<lapack::fint>(f_.n_rows);
-        lapack::fint info = 0;
-        if (n > 0) lapack::dgetrf_(&n, &n, f_.memptr(), &n, pivots_.data(), &info);
+        const lapack::integer n = static_cast<lapack::integer>(f_.n_rows);
+        lapack::integer info = 0;
+        if (n > 0) lapack::call(lapack::fortran::dgetrf_, &n, &n, f_.memptr(), &n, pivots_.data(), &info);
         ok_ = n > 0 && info == 0 && f_.is_finite();
     }
     bool ok() const { return ok_; }
     // A^-1 B, or A'^-1 B.
     arma::mat solve(arma::mat B, bool transposed = false) const {
-        const lapack::fint n = static_cast<lapack::fint>(f_.n_rows), columns = static_cast<lapack::fint>(B.n_cols);
-        lapack::fint info = 0;
-        lapack::dgetrs_(transposed ? "T" : "N", &n, &columns, f_.memptr(), &n, pivots_.data(), B.memptr(), &n, &info,
-                        1);
+        const lapack::integer n = static_cast<lapack::integer>(f_.n_rows),
+                              columns = static_cast<lapack::integer>(B.n_cols);
+        lapack::integer info = 0;
+        lapack::call(lapack::fortran::dgetrs_, transposed ? "T" : "N", &n, &columns, f_.memptr(), &n, pivots_.data(),
+                     B.memptr(), &n, &info, 1);
         return B;
     }
 
 private:
     arma::mat f_;
-    std::vector<lapack::fint> pivots_;
+    std::vector<lapack::integer> pivots_;
     bool ok_ = false;
 };
 
@@ -360,7 +366,7 @@ std::optional<DoublingResult> care_doubling(const arma::mat& A, const arma::mat&
     const std::optional<Weights> w = weights(A, B, Qin, Rin);
     if (!w) return std::nullopt;
     const arma::mat &Q = w->p.Q, &R = w->p.R;
-    const platform::AllBlasThreads all_threads;
+    const platform::SingleThreadedBlas one_thread;
     const platform::LargeBlockReuse reuse;
     const arma::uword n = A.n_rows;
     const double g = cayley_shift(A);
@@ -398,7 +404,7 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
                                             const arma::mat& Rin) {
     const std::optional<Weights> w = weights(A, B, Qin, Rin);
     if (!w) return std::nullopt;
-    const platform::AllBlasThreads all_threads;
+    const platform::SingleThreadedBlas one_thread;
     const platform::LargeBlockReuse reuse;
     const arma::mat& Q = w->p.Q;
     const arma::mat& F = w->F;
@@ -449,17 +455,8 @@ namespace detail {
 
 namespace {
 
-// The doubling answers care or dare only with a residual of at most this, relative to the
-// terms of the equation (the Schur methods' own lie between 1e-15 and 2.5e-8 on the shear
-// buildings of the tests and runs, the doubling's between 1e-15 and 1e-11) ...
-constexpr double answered_backward = 1e-10;
-// ... and a closed loop whose eigenvalues keep sqrt(eps) (relative to the largest of them in
-// continuous time, to the unit circle in discrete time) from the stability boundary. Nearer
-// than that, the Schur methods' subspace can lose the symmetry their warning speaks of, and
-// whether they warn, fail or solve is theirs to say.
-const double answered_margin = std::sqrt(arma::datum::eps);
-// ... and Newton's refinement of X reaching the rounding floor with a relative error estimate
-// below this.
+// A doubling answer stands only when Newton's refinement of X reaches the rounding floor with
+// a relative error estimate below this.
 constexpr double answered_estimate = 1e-8;
 
 }  // namespace
@@ -467,7 +464,7 @@ constexpr double answered_estimate = 1e-8;
 DoublingVerdict judge_doubling(const arma::mat& A, const arma::mat& B, const Problem& p, const Options& options,
                                bool discrete, DoublingResult d) {
     DoublingVerdict out;
-    if (!(d.backward <= answered_backward)) {
+    if (!(d.backward <= fast_answer_backward)) {
         out.refusal = DoublingVerdict::Refusal::residual;
         return out;
     }
@@ -476,16 +473,13 @@ DoublingVerdict judge_doubling(const arma::mat& A, const arma::mat& B, const Pro
     // answer is as accurate as the Schur method's refined one; where the corrections do not get
     // there, the doubling has not reached the solution the data determine, and the Schur method
     // answers.
-    const NewtonCorrection newton = [&] {
-        const platform::AllBlasThreads all_threads;  // the Hessenberg reduction is made of matrix products
-        return NewtonCorrection(A, B, p, d.X, discrete);
-    }();
+    const NewtonCorrection newton(A, B, p, d.X, discrete);
     out.refusal = DoublingVerdict::Refusal::boundary;
     if (!newton.ok()) return out;
     const arma::cx_vec closed = newton.closed_loop();
     const arma::vec size = arma::abs(closed);
-    const bool clear = discrete ? size.max() <= 1.0 - answered_margin
-                                : arma::real(closed).max() <= -answered_margin * size.max();
+    const bool clear = discrete ? size.max() <= 1.0 - fast_answer_margin
+                                : arma::real(closed).max() <= -fast_answer_margin * size.max();
     // Where the Schur methods would warn of the boundary, the answer is theirs too.
     if (!clear || on_boundary(closed, discrete)) return out;
     Refined refined = refine(newton, d.X, refinement_steps);

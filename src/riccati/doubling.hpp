@@ -1,8 +1,8 @@
 #pragma once
-// Fast gain designs for large state matrices: the structure-preserving doubling iteration on
-// the equations of care and dare without E or S, taken only when its answer vouches for itself
-// (see doubling.cpp). Nothing comes back otherwise, and the caller solves by care or dare,
-// whose messages, codes and warnings stand.
+// The structure-preserving doubling iteration on the equations of care and dare without E or S:
+// the fast method care and dare try first at high orders (see doubling.cpp). Nothing comes back
+// where the iteration did not reach an answer; whether care and dare take one that came back is
+// judge_doubling's decision (solver_steps.hpp), and their messages, codes and warnings stand.
 #include <armadillo>
 #include <optional>
 
@@ -28,9 +28,9 @@ std::optional<DoublingResult> dare_doubling(const arma::mat& A, const arma::mat&
 
 namespace detail {
 
-// The end of care_doubling and dare_doubling: the gain, the residuals of a doubling's X and the
-// gate it must pass (a residual of at most 1e-8 relative to the terms of the equation); nothing
-// when it does not. Q and R symmetric, R positive definite (continuous) or B'XB + R regular.
+// The end of care_doubling and dare_doubling: the gain and the residuals of a doubling's X;
+// nothing when the residual relative to the terms of the equation exceeds vouched_backward
+// (doubling.cpp). Q and R symmetric, R positive definite (continuous) or B'XB + R regular.
 std::optional<DoublingResult> vouched(const arma::mat& A, const arma::mat& B, const arma::mat& Q, const arma::mat& R,
                                       arma::mat X, int steps, bool discrete);
 

@@ -280,6 +280,15 @@ inline bool kept(double estimate, double attainable) {
 // was balanced or when kept() refuses its estimate, left as it is otherwise. `refined`
 // then says whether the answer may be short of the digits the data allow.
 Attempt judged(Result out, const arma::mat& A, const arma::mat& B, const Problem& p, bool discrete, bool balanced);
+// The fast methods that care and dare try before their Schur methods (the doubling iteration,
+// dare's symplectic matrix) answer only with a residual of at most fast_answer_backward
+// relative to the terms of the equation (the Schur methods' own lie between 1e-15 and 2.5e-8 on
+// the shear buildings of the tests and runs, the fast methods' between 1e-15 and 1e-11) and a
+// closed loop whose eigenvalues keep fast_answer_margin (relative to their size) from the
+// stability boundary: nearer than that, whether the Schur methods warn, fail or solve is theirs
+// to say.
+inline constexpr double fast_answer_backward = 1e-10;
+inline const double fast_answer_margin = std::sqrt(arma::datum::eps);
 // Above this estimated relative error (fewer than about eight correct digits) an answer comes
 // with the warning that it may be inaccurate.
 inline const double inaccurate_estimate = std::sqrt(arma::datum::eps);

@@ -22,8 +22,6 @@ struct OpenBlasThreads {
     // count above one builds the pool again. Null in versions without it.
     Shutdown shutdown = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "blas_thread_shutdown_"));
     bool available() const { return get != nullptr && set != nullptr; }
-    // The count the process started with (its first look comes before any guard changes it).
-    int initial = available() ? get() : 1;
 };
 
 const OpenBlasThreads& openblas() {
@@ -56,9 +54,6 @@ void restore(int previous) {
 SingleThreadedBlas::SingleThreadedBlas() : previous_(switch_to(1)) {}
 SingleThreadedBlas::~SingleThreadedBlas() { restore(previous_); }
 
-AllBlasThreads::AllBlasThreads(bool wanted) : previous_(wanted ? switch_to(openblas().initial) : 0) {}
-AllBlasThreads::~AllBlasThreads() { restore(previous_); }
-
 SideBySideBlas::SideBySideBlas() : previous_(switch_to(1)) { ++side_by_side_guards; }
 SideBySideBlas::~SideBySideBlas() {
     --side_by_side_guards;
@@ -68,7 +63,7 @@ SideBySideBlas::~SideBySideBlas() {
 bool side_by_side() {
     const int choice = side_by_side_choice.load();
     if (choice >= 0) return choice == 1;
-    static const bool pays = std::thread::hardware_concurrency() >= 2 && openblas().initial <= 2;
+    static const bool pays = std::thread::hardware_concurrency() >= 2;
     return pays;
 }
 
@@ -77,7 +72,7 @@ void set_side_by_side(std::optional<bool> choice) { side_by_side_choice = choice
 void one_blas_thread_from_now() {
     // The pool's idle workers poll for work, yielding the processor between looks, for a while
     // before they sleep: stopped here, they would otherwise keep the other cores busy beside a
-    // short run. A stage that asks for more threads later builds the pool again (and keeps it).
+    // short run.
     if (switch_to(1) > 0 && openblas().shutdown) openblas().shutdown();
 }
 

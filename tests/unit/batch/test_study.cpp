@@ -4,6 +4,7 @@
 #include "batch/study.hpp"
 #include "batch/toolkit.hpp"
 #include "batch/zelk_batch.hpp"
+#include "tolerance.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 namespace {
 
 using nlohmann::json;
+using testing_support::Tolerance;
 
 struct StudyRun {
     int status;
@@ -78,12 +80,14 @@ TEST(Study, EachRunIsTheSingleRunOfItsParameters) {
             for (std::size_t f = 0; f < figures.size(); ++f) {
                 EXPECT_EQ(line["summary"][f]["number"], figures[f]["number"]);
                 EXPECT_EQ(line["summary"][f]["title"], figures[f]["title"]);
+                // A profile (y numbers nodes, elements or dampers) has its response on x.
                 const json& series = figures[f]["series"];
+                const bool on_x = figures[f]["ylabel"].get<std::string>().ends_with(" number");
                 ASSERT_EQ(line["summary"][f]["peaks"].size(), series.size());
                 for (std::size_t s = 0; s < series.size(); ++s) {
                     double peak = 0;
-                    for (const json& y : series[s]["y"])
-                        if (!y.is_null()) peak = std::max(peak, std::abs(y.get<double>()));
+                    for (const json& value : series[s][on_x ? "x" : "y"])
+                        if (!value.is_null()) peak = std::max(peak, std::abs(value.get<double>()));
                     EXPECT_EQ(line["summary"][f]["peaks"][s].get<double>(), peak);
                 }
             }
@@ -93,6 +97,60 @@ TEST(Study, EachRunIsTheSingleRunOfItsParameters) {
             EXPECT_EQ(line["message"], single.error);
             EXPECT_FALSE(line.contains("summary"));
         }
+    }
+}
+
+// The summary names each figure's response quantity and gives its peaks: on a profile the
+// peak of the response, never the storey count that numbers its y axis; a profile's peak is the
+// peak of the time history of the storey that reached it.
+TEST(Study, SummaryGivesThePeaksOfTheResponseQuantityWithItsLabel) {
+    const StudyRun r = study(R"({"tmdamp": 1, "md": [[1200]], "kd": [[31000]], "control": 1})" "\n", {});
+    ASSERT_EQ(r.lines.size(), 1u) << r.err;
+    ASSERT_EQ(r.lines[0]["status"], "ok") << r.lines[0].dump();
+    const json& summary = r.lines[0]["summary"];
+    // The figure whose title starts with `title`.
+    const auto entry = [&](const std::string& title) {
+        for (const json& f : summary)
+            if (f["title"].get<std::string>().rfind(title, 0) == 0) return f;
+        ADD_FAILURE() << "no figure " << title;
+        return json::object({{"quantity", ""}, {"peaks", json::array({0.0})}});
+    };
+    struct Named {
+        const char* title;
+        const char* quantity;
+    };
+    const Named named[] = {
+        {"Profile of the max. nodal relative displacement - structure", "max nodal displacement"},
+        {"Profile of the max. elastic force - TMD", "maximum  elastic force"},
+        {"Iterated element shear stifness distribution - structure", "iterated element stiffness-newtons per meter"},
+        {"Time history of the max. nodal relative velocity - structure", "nodal velocity"},
+        {"Ground Acceleration Time History for ", "Ground Acceleration/g"},
+        {"Modal mass factors", "modal mass"},
+    };
+    for (const Named& n : named) EXPECT_EQ(entry(n.title)["quantity"], n.quantity) << n.title;
+
+    struct Pair {
+        const char* profile;
+        const char* history;
+    };
+    const Pair pairs[] = {
+        {"Profile of the max. nodal relative displacement - structure",
+         "Time history of the max. nodal relative displacement - structure"},
+        {"Profile of the max. nodal relative velocity - structure",
+         "Time history of the max. nodal relative velocity - structure"},
+        {"Profile of the max. nodal total acceleration/g - structure",
+         "Time history of max. total nodal acceleration/g - structure"},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.profile);
+        const double profile = entry(p.profile)["peaks"][0].get<double>();
+        const double history = entry(p.history)["peaks"][0].get<double>();
+        EXPECT_NEAR_TOL(profile, history, Tolerance{1e-12, 0.0});
+        EXPECT_GT(profile, 0.0);
+    }
+    for (const json& f : summary) {
+        if (f["title"].get<std::string>().rfind("Profile", 0) != 0) continue;
+        for (const json& peak : f["peaks"]) EXPECT_NE(peak, 20.0) << f["title"] << ": the storey count";
     }
 }
 

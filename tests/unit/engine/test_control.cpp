@@ -194,10 +194,10 @@ TEST(Gains, SparseClosedLoopFindsTheDenseModes) {
     EXPECT_NEAR_TOL(sparse.period(0), modal_period(std::abs(slowest.imag())), Tolerance{1e-9, 1e-12});
 }
 
-TEST(Gains, LargeStatesTakeTheDoublingAnswerOrTheSchurMethodsMessage) {
+TEST(Gains, LargeStatesTakeCareAndDareAnswersOrTheirMessage) {
     // 40 storeys (state of order 80, past the doubling order): the run's gains are those of
-    // care and dare to their accuracy; with an unreachable weighted mode on the stability
-    // boundary the run stops with care's ordering message, as it did before the doubling.
+    // care and dare to the last bit (one gate for an answer, theirs); with an unreachable
+    // weighted mode on the stability boundary the run stops with care's ordering message.
     const arma::uword ns = 40, n = 2 * ns;
     static_assert(2 * 40 >= doubling_order);
     const StructureMatrices s = assemble({arma::rowvec(ns, arma::fill::value(1000.0)),
@@ -215,11 +215,11 @@ TEST(Gains, LargeStatesTakeTheDoublingAnswerOrTheSchurMethodsMessage) {
     riccati::Options o;
     o.R = R;
     const arma::mat reference = velocity_feedback_only(riccati::care(A, B, Q, o).G);
-    EXPECT_NEAR_TOL(continuous_gain(A, B, Q, R), reference, Tolerance{1e-8, 1e-8 * arma::abs(reference).max()});
+    EXPECT_NEAR_TOL(continuous_gain(A, B, Q, R), reference, Tolerance{0, 0});
     const arma::mat Phi = arma::expmat(A * 0.02);
     const arma::mat Gamma = arma::solve(A, arma::mat((Phi - arma::eye(n, n)) * B));
     const arma::mat dref = velocity_feedback_only(riccati::dare(Phi, Gamma, Q, o).G);
-    EXPECT_NEAR_TOL(discrete_gain(Phi, Gamma, Q, R, true), dref, Tolerance{1e-8, 1e-8 * arma::abs(dref).max()});
+    EXPECT_NEAR_TOL(discrete_gain(Phi, Gamma, Q, R, true), dref, Tolerance{0, 0});
 
     arma::mat Ab(n + 1, n + 1, arma::fill::zeros), Bb(n + 1, 2, arma::fill::zeros), Qb(n + 1, n + 1, arma::fill::zeros);
     Ab.submat(0, 0, n - 1, n - 1) = A;

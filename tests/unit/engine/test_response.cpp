@@ -501,10 +501,13 @@ Dampers crowded_top() {
 
 // Conventional formulation with dampers, control forces and a harmonic load over more time
 // columns than one block: every peak, the control power and the single rows against full
-// histories formed directly.
-void expect_blockwise_peaks_match_full_histories(arma::uword steps, const Dampers& dampers = two_dampers()) {
+// histories formed directly. `growth` > 0 makes the ground motion grow over the record (its
+// amplitude 1 + growth at the end), so that the peaks fall late, in the second half's blocks.
+void expect_blockwise_peaks_match_full_histories(arma::uword steps, const Dampers& dampers = two_dampers(),
+                                                 double growth = 0) {
     SCOPED_TRACE(steps);
     SCOPED_TRACE(dampers.count());
+    SCOPED_TRACE(growth);
     const StructureMatrices s = assemble({arma::rowvec{1000, 1000, 1000}, arma::rowvec{3e6, 2e6, 1e6},
                                           arma::rowvec{1e4, 1e4, 1e4}},
                                          dampers);
@@ -516,7 +519,7 @@ void expect_blockwise_peaks_match_full_histories(arma::uword steps, const Damper
     const arma::vec fd = harmonic_distribution(1, 0, 3, n);
     const Harmonic harmonic{{0.5, 0.3}, {800, 300}, {0, 1}};
     arma::rowvec a_c(steps), x_g(steps + 1), v_g(steps + 1);
-    for (arma::uword i = 0; i < steps; ++i) a_c(i) = std::sin(0.3 * i);
+    for (arma::uword i = 0; i < steps; ++i) a_c(i) = std::sin(0.3 * i) * (1 + growth * i / steps);
     for (arma::uword i = 0; i <= steps; ++i) {
         x_g(i) = 0.01 * std::cos(0.01 * i);
         v_g(i) = 0.02 * std::sin(0.02 * i);
@@ -569,6 +572,14 @@ void expect_blockwise_peaks_match_full_histories(arma::uword steps, const Damper
     arma::rowvec power(steps);
     for (arma::uword i = 0; i < steps; ++i) power(i) = arma::dot(fu.col(i), V.col(i) + v_g(i));
     EXPECT_NEAR_TOL(arma::mat(r.P_u), arma::mat(power), Tolerance{1e-10, 1e-12});
+    if (growth > 0) {
+        // The case reaches what it names: every storey's peak acceleration and displacement
+        // lies in the last third of the history.
+        for (arma::uword i = 0; i < 3; ++i) {
+            EXPECT_GT(arma::abs(Acc.row(i)).index_max(), 2 * steps / 3) << "storey " << i;
+            EXPECT_GT(arma::abs(X.row(i)).index_max(), 2 * steps / 3) << "storey " << i;
+        }
+    }
     // Rows formed alone, and rows kept in one set asked for from the last node down (the
     // dampers' element deformations first, on rows kept for no other use yet): to the last bit
     // the same.
@@ -597,6 +608,8 @@ TEST(PostProcessing, BlockwisePeaksMatchFullHistories) {
     // Enough node-columns for two threads, an odd number of blocks (their halves differ by one)
     // and a partial last block.
     expect_blockwise_peaks_match_full_histories(14900);
+    // The same with the peaks in the second half's blocks: each half's peaks count.
+    expect_blockwise_peaks_match_full_histories(14900, two_dampers(), 50);
 }
 
 TEST(PostProcessing, PeakNodeTies) {

@@ -284,10 +284,10 @@ TEST(Run, RiccatiControlDampsTheWeightedModesWithinTheForceLimit) {
 
 TEST(Run, StagesSideBySideGiveTheRunOfOneThread) {
     // A conventional pass with control and load on a state of 2n >= 64 runs its continuous
-    // design beside the discretisation and the discrete design, and the discrete closed loop
-    // beside the time loop, where the machine pays for it. Forced either way, the gains, closed
-    // loops, histories and console lines agree: whichever stage fails or falls back to care and
-    // dare, it does so in the order of one thread.
+    // design beside the discretisation, and the discrete closed loop beside the time loop, where
+    // the machine pays for it. Forced either way, the gains, closed loops, histories and console
+    // lines are the same to the last bit: each value is formed in one order, and whichever stage
+    // fails or warns does so in the order of one thread.
     struct Case {
         const char* name;
         double riccati;
@@ -330,13 +330,14 @@ TEST(Run, StagesSideBySideGiveTheRunOfOneThread) {
         const RunResult &one = runs[0], &two = runs[1];
         ASSERT_GT(one.u.n_elem, 0u);
         EXPECT_GT(arma::abs(one.u).max(), 0.0);
-        const Tolerance tol{1e-9, 1e-9 * arma::abs(one.u).max()};
-        EXPECT_NEAR_TOL(arma::mat(two.u), arma::mat(one.u), tol);
-        EXPECT_NEAR_TOL(arma::mat(two.x_max), arma::mat(one.x_max), Tolerance{1e-9, 1e-15});
-        EXPECT_NEAR_TOL(arma::mat(two.zeta_c), arma::mat(one.zeta_c), Tolerance{1e-9, 1e-12});
-        EXPECT_NEAR_TOL(arma::mat(two.zeta_d), arma::mat(one.zeta_d), Tolerance{1e-9, 1e-12});
-        EXPECT_NEAR_TOL(arma::mat(two.Td), arma::mat(one.Td), Tolerance{1e-9, 1e-12});
-        EXPECT_NEAR_TOL(arma::mat(two.k_fin), arma::mat(one.k_fin), Tolerance{1e-9, 1e-6});
+        const Tolerance same{0, 0};
+        EXPECT_NEAR_TOL(arma::mat(two.u), arma::mat(one.u), same);
+        EXPECT_NEAR_TOL(arma::mat(two.x_max), arma::mat(one.x_max), same);
+        EXPECT_NEAR_TOL(arma::mat(two.a_max), arma::mat(one.a_max), same);
+        EXPECT_NEAR_TOL(arma::mat(two.zeta_c), arma::mat(one.zeta_c), same);
+        EXPECT_NEAR_TOL(arma::mat(two.zeta_d), arma::mat(one.zeta_d), same);
+        EXPECT_NEAR_TOL(arma::mat(two.Td), arma::mat(one.Td), same);
+        EXPECT_NEAR_TOL(arma::mat(two.k_fin), arma::mat(one.k_fin), same);
         EXPECT_EQ(two.Td.n_elem, one.modes.N);
         EXPECT_EQ(lines[1], lines[0]);
     }

@@ -19,34 +19,40 @@ int threads() { return reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "openbla
 
 }  // namespace
 
+// The count a test sets, restored when the test ends (the other guards restore what they found).
+class ThreadCount {
+public:
+    explicit ThreadCount(int count) : previous_(threads()) { set(count); }
+    ~ThreadCount() { set(previous_); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    static void set(int count) {
+        reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))(count);
+    }
+    int previous_;
+};
+
 TEST(BlasThreads, SideBySideHoldsOneThreadAgainstTheInnerGuardsAndRestoresTheCountItFound) {
     if (dlsym(RTLD_DEFAULT, "openblas_get_num_threads") == nullptr) GTEST_SKIP() << "no OpenBLAS in the process";
-    const platform::SingleThreadedBlas outer;
-    ASSERT_EQ(threads(), 1);
-    int all = 0;
+    const ThreadCount four(4);
+    ASSERT_EQ(threads(), 4);
     {
-        const platform::AllBlasThreads every;
-        all = threads();
-        if (all == 1) GTEST_SKIP() << "the BLAS runs on one thread: there is no count to hold";
+        const platform::SideBySideBlas side_by_side;
+        EXPECT_EQ(threads(), 1);
         {
-            const platform::SideBySideBlas side_by_side;
-            EXPECT_EQ(threads(), 1);
-            {
-                const platform::AllBlasThreads inner;  // held inside a solver: leaves the count alone
-                EXPECT_EQ(threads(), 1);
-                const platform::SingleThreadedBlas innermost;
-                EXPECT_EQ(threads(), 1);
-            }
+            const platform::SingleThreadedBlas inner;  // held inside a solver
             EXPECT_EQ(threads(), 1);
         }
-        EXPECT_EQ(threads(), all);  // the count the side-by-side guard found
-        {
-            const platform::SingleThreadedBlas one;  // guards act again once it has ended
-            EXPECT_EQ(threads(), 1);
-        }
-        EXPECT_EQ(threads(), all);
+        EXPECT_EQ(threads(), 1);  // the inner guard restored nothing while the side-by-side one lives
     }
-    EXPECT_EQ(threads(), 1);
+    EXPECT_EQ(threads(), 4);  // the count the side-by-side guard found
+    {
+        const platform::SingleThreadedBlas one;  // guards act again once it has ended
+        EXPECT_EQ(threads(), 1);
+    }
+    EXPECT_EQ(threads(), 4);
 }
 
 TEST(BlasThreads, SideBySideChoiceCanBeSetAndHandedBackToTheMachine) {
@@ -59,22 +65,19 @@ TEST(BlasThreads, SideBySideChoiceCanBeSetAndHandedBackToTheMachine) {
     EXPECT_EQ(platform::side_by_side(), machine);
 }
 
-// Last in this file: it leaves the process on one thread. The pool stopped at the start comes
-// back for a stage that asks for every thread, and gives that stage the same products.
-TEST(BlasThreads, OneThreadFromNowStopsThePoolAndAStageThatWantsEveryThreadStillGetsIt) {
+// Last in this file: it leaves the process on one thread. Stopping the pool changes no product.
+TEST(BlasThreads, OneThreadFromNowStopsThePoolAndKeepsTheProducts) {
     if (dlsym(RTLD_DEFAULT, "openblas_get_num_threads") == nullptr) GTEST_SKIP() << "no OpenBLAS in the process";
     arma::arma_rng::set_seed(3);
     const arma::mat A = arma::randn(300, 300), B = arma::randn(300, 300);
+    arma::mat on_one;
+    {
+        const platform::SingleThreadedBlas one;
+        on_one = A * B;
+    }
     platform::one_blas_thread_from_now();
     ASSERT_EQ(threads(), 1);
-    const arma::mat on_one = A * B;
-    {
-        const platform::AllBlasThreads every;
-        if (threads() == 1) GTEST_SKIP() << "the BLAS runs on one thread: there is no pool";
-        const arma::mat on_all = A * B;
-        EXPECT_TRUE(arma::approx_equal(on_all, on_one, "absdiff", 1e-10 * arma::abs(on_one).max()));
-    }
-    EXPECT_EQ(threads(), 1);
+    EXPECT_TRUE(arma::approx_equal(arma::mat(A * B), on_one, "absdiff", 0.0));
     platform::one_blas_thread_from_now();  // again, with the pool already stopped
     EXPECT_EQ(threads(), 1);
     EXPECT_TRUE(arma::approx_equal(arma::mat(A * B), on_one, "absdiff", 0.0));
