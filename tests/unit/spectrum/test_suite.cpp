@@ -94,8 +94,9 @@ struct TextbookStep {
 // record (and of its return to rest and free vibration) cut into at least 400 pieces, over
 // each of which the oscillator turns by at most 0.005 rad, so that a sampled crest of u is
 // within (0.005)²/8 of the continuous one; u' bends with the ground's slope as well, which the
-// 400 pieces sample finely enough.
-std::pair<double, double> dense_peaks(const arma::vec& a, double dt, double T, double zeta) {
+// 400 pieces sample finely enough. `peak_step`, when given, receives the step of the record
+// that holds the peak of |u|.
+std::pair<double, double> dense_peaks(const arma::vec& a, double dt, double T, double zeta, std::size_t* peak_step = nullptr) {
     const double w = 2 * pi / T;
     const int pieces = std::max(400, static_cast<int>(std::ceil(w * dt / 0.005)));
     const double h = dt / pieces;
@@ -111,6 +112,7 @@ std::pair<double, double> dense_peaks(const arma::vec& a, double dt, double T, d
             const double un = p11 * u + p12 * v + step.G0(0) * at + step.G1(0) * slope;
             v = p21 * u + p22 * v + step.G0(1) * at + step.G1(1) * slope;
             u = un;
+            if (std::fabs(u) > sd && peak_step) *peak_step = k;
             sd = std::max(sd, std::fabs(u));
             sv = std::max(sv, std::fabs(v));
         }
@@ -136,6 +138,31 @@ TEST(ResponseSpectra, AgreeWithTheDenselySampledTextbookOscillator) {
             EXPECT_NEAR_TOL(s.PSA(0, j), w * w * sd, {2e-5, 0}) << "T " << T(j);
         }
     }
+}
+
+// The peak of u lies inside a step whose two ends are below the largest sample of the record:
+// a search that takes only the steps around the largest samples misses it. Noise records are
+// searched for such steps, at periods the step turns the oscillator by 0.3 to 2.5 rad; where
+// one is found, SD must be the continuous peak of the densely sampled oscillator.
+TEST(ResponseSpectra, PeakInsideAStepWhoseEndsAreBelowTheLargestSample) {
+    const double dt = 0.02, zeta = 0.02;
+    int found = 0;
+    for (double turn : {0.3, 0.45, 1.2, 2.5}) {
+        const double T = 2 * pi * dt / turn;
+        for (unsigned seed = 1; seed <= 30; ++seed) {
+            const arma::vec a = noise_record(300, dt, seed);
+            const arma::rowvec history = arma::abs(displacement_histories(a, dt, arma::rowvec{T}, zeta)).eval().row(0);
+            std::size_t step = 0;
+            const double sd = dense_peaks(a, dt, T, zeta, &step).first;
+            const double largest = history.max();
+            if (!(std::max(history(step), history(step + 1)) < largest && sd > largest * (1 + 1e-4))) continue;
+            ++found;
+            SCOPED_TRACE("omega*dt " + std::to_string(turn) + " seed " + std::to_string(seed));
+            EXPECT_NEAR_TOL(response_spectra(a, dt, arma::rowvec{T}, arma::vec{zeta}).SD(0, 0), sd, {2e-5, 0});
+        }
+    }
+    // The search must have met the case it is about.
+    EXPECT_GT(found, 0);
 }
 
 // The largest |f| over t >= 0 of the damped free vibration f(t) = exp(-sigma*t)*(P*cos(wd*t) +
