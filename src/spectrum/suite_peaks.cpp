@@ -21,10 +21,12 @@ using detail::magnitude;
 using detail::Quad;
 using detail::QuadBits;
 
-// A step whose oscillator turns by more than this many radians (omega*dt) is examined in
-// pieces of at most this angle, and is screened with the whole-step bound (set_gates).
+// A step whose oscillator turns by more than kPieceAngle radians (omega*dt) is examined in
+// pieces of at most this angle. Groups with an oscillator turning by more than kStiffAngle a
+// step, whose gates (set_gates) let many steps through, are screened with the whole-step bound
+// (step_bounds) as well.
 constexpr double kPieceAngle = 0.5;
-constexpr double kStiffAngle = 0.5;
+constexpr double kStiffAngle = 1.5;
 
 // What the examination of one oscillator's step needs beyond the vectorised step.
 struct Lane {
@@ -162,7 +164,7 @@ struct GroundBounds {
 // Steps are screened a block at a time: the state at the block's start, to step the block
 // again, and over the block's steps the largest |u| and |u'| at their ends and the largest
 // whole-step bounds (step_bounds) of |u| and |u'|, for each oscillator of the group.
-constexpr std::size_t kBlock = 32;
+constexpr std::size_t kBlock = 16;
 struct Block {
     double u[kLanes], v[kLanes];
     double end_u[kLanes], end_v[kLanes];
@@ -260,7 +262,8 @@ void march_blocks(const PeakGroup& g, const double* acceleration, std::size_t sa
 // Where the system has no such solution the gates are -1 and the whole-step bound screens alone.
 void set_gates(const PeakGroup& g, const GroundBounds& ground, GroupScreen& p) {
     for (std::size_t i = 0; i < kLanes; ++i) {
-        p.gate_u[i] = p.gate_v[i] = -1.0;
+        // The lanes that fill up the group stay at rest and never pass their gates.
+        p.gate_u[i] = p.gate_v[i] = i < g.lanes ? -1.0 : 1.0;
         const Lane& l = g.lane[i];
         if (i >= g.lanes) continue;
         const double s = 0.125 * l.dt * l.dt, c = 2.0 * l.zeta * l.omega, k = l.omega * l.omega;
@@ -311,17 +314,6 @@ struct Candidate {
     double u0, v0, u1, v1;
 };
 
-// Whether a block's steps may pass a lane's sampled peaks: an end above the gate and (for
-// stiff groups) a whole-step bound above the peak, for u or for u'. The block's bounds are
-// widened as step_bounds is, and more.
-bool block_may_pass(const PeakGroup& g, const GroupScreen& p, const Block& block, std::size_t i) {
-    const double u = p.u[i] * (1.0 - 1e-9), v = p.v[i] * (1.0 - 1e-9);
-    if (g.stiff)
-        return (block.end_u[i] > p.gate_u[i] && block.whole_u[i] * (1.0 + 1e-8) > u) ||
-               (block.end_v[i] > p.gate_v[i] && block.whole_v[i] * (1.0 + 1e-8) > v);
-    return block.end_u[i] > p.gate_u[i] || block.end_v[i] > p.gate_v[i];
-}
-
 // The candidates of one group, lane by lane: the blocks that may pass are stepped again from
 // their start, and each of their steps (with the first step of the next block, whose start
 // they hold) with an end above a lane's gate and step_bounds above its sampled peak (for u or
@@ -331,10 +323,31 @@ void find_candidates(const PeakGroup& g, const double* acceleration, std::size_t
                      std::vector<Candidate>* on_v) {
     const Kernel kernel(g);
     const std::size_t steps = samples + g.tail;
-    bool before[kLanes] = {};  // the previous block may pass
+    // Whether a block's steps may pass a lane's sampled peaks: an end above the gate and (for
+    // stiff groups) a whole-step bound above the peak, for u or for u'. The whole-step bounds
+    // are widened as step_bounds is, and more.
+    Quad gate_u[kQuads], gate_v[kQuads], peak_u[kQuads], peak_v[kQuads];
+    for (std::size_t q = 0; q < kQuads; ++q) {
+        gate_u[q] = load(p.gate_u + 4 * q), gate_v[q] = load(p.gate_v + 4 * q);
+        peak_u[q] = load(p.u + 4 * q) * (1.0 - 1e-9), peak_v[q] = load(p.v + 4 * q) * (1.0 - 1e-9);
+    }
+    long long before[kLanes] = {};  // the previous block may pass
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        bool now[kLanes] = {}, wanted = false;
-        for (std::size_t i = 0; i < g.lanes; ++i) now[i] = block_may_pass(g, p, blocks[b], i), wanted |= now[i] || before[i];
+        const Block& block = blocks[b];
+        QuadBits pass[kQuads];
+        for (std::size_t q = 0; q < kQuads; ++q) {
+            QuadBits on_u = reinterpret_cast<QuadBits>(load(block.end_u + 4 * q) > gate_u[q]);
+            QuadBits on_v = reinterpret_cast<QuadBits>(load(block.end_v + 4 * q) > gate_v[q]);
+            if (g.stiff) {
+                on_u &= reinterpret_cast<QuadBits>(load(block.whole_u + 4 * q) * (1.0 + 1e-8) > peak_u[q]);
+                on_v &= reinterpret_cast<QuadBits>(load(block.whole_v + 4 * q) * (1.0 + 1e-8) > peak_v[q]);
+            }
+            pass[q] = on_u | on_v;
+        }
+        long long now[kLanes];
+        std::memcpy(now, pass, sizeof now);
+        bool wanted = any(pass[0] | pass[1]);
+        for (std::size_t i = 0; i < kLanes; ++i) wanted |= before[i] != 0;
         if (wanted) {
             Quad u[kQuads], v[kQuads];
             for (std::size_t q = 0; q < kQuads; ++q) u[q] = load(blocks[b].u + 4 * q), v[q] = load(blocks[b].v + 4 * q);
@@ -358,7 +371,7 @@ void find_candidates(const PeakGroup& g, const double* acceleration, std::size_t
                 }
             }
         }
-        std::copy(now, now + kLanes, before);
+        std::memcpy(before, now, sizeof before);
     }
 }
 
