@@ -73,15 +73,17 @@ struct ResponseSpectra {
 // Method: linear_step for every period, the P oscillators advanced together one sample at a
 // time (vectorised across periods, each group of periods kept in registers over the record),
 // over the record and at least tail_steps(T, zeta, dt) steps of free vibration after it. The
-// peaks are those of the continuous response, between the samples too: a step is examined
-// when a bound (or, for oscillators turning by at most 0.5 rad a step, a margin on the step's
-// ends) says its response may pass the peak found so far; an examined step is cut into exact
-// pieces of at most 0.5 rad, and on each the crests of the quintic that matches u, u', u''
-// (for u': u', u'', u''') at both ends are taken.
+// peaks are those of the continuous response, between the samples too: first the peaks at the
+// samples; then the steps whose bounds pass them (a margin on the step's ends from the largest
+// |u''| and |u'''| the response can have, and the free vibration's amplitude over the step)
+// are examined by decreasing bound, until the bound no longer passes the peak found so far:
+// cut into exact pieces of at most 0.5 rad, and on each the crests of the quintic that matches
+// u, u', u'' (for u': u', u'', u''') at both ends are taken.
 // Accuracy: the quintic holds the response to the linear ground motion exactly; interpolating
 // the free vibration costs at most (omega*h)^6/46080 <= 3.4e-7 of its amplitude.
-// Cost: D*P*(n + tail) oscillator steps, plus the examined steps (a few near each crest that
-// comes close to the peak); memory O(P). Throws SuiteError for an empty record, dt <= 0, no or
+// Cost: D*P*(n + tail) oscillator steps, the 16-step blocks that may pass the sampled peaks
+// stepped again, and the examined steps (a few near each crest that comes close to the peak);
+// memory O(P + n + tail). Throws SuiteError for an empty record, dt <= 0, no or
 // non-positive periods, a damping ratio outside [0, 1).
 ResponseSpectra response_spectra(const arma::vec& acceleration, double dt, const arma::rowvec& periods,
                                  const arma::vec& damping);
