@@ -3,7 +3,8 @@
 // mathematics (per-step array expressions across periods; the textbook per-period loop) and by
 // the plain array-language program itself (reference/suite_spectra.m, run by GNU Octave when it
 // is installed); the intensity measures and the RotD of a pair; and the whole program on a
-// generated suite of 2,000 such records, as AT2 text files and as MAT-files.
+// generated suite of 2,000 such records, as AT2 text files and as MAT-files; the record's
+// constant-ductility spectra.
 #include "platform/core/matfile.hpp"
 #include "spectrum/suite.hpp"
 
@@ -46,6 +47,20 @@ void RecordSpectra(benchmark::State& state) {
     state.counters["records"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(RecordSpectra)->Unit(benchmark::kMillisecond);
+
+// Constant-ductility spectra of the same record: 100 periods, six target ductilities,
+// elastoplastic, 5 % damping.
+void RecordConstantDuctilitySpectra(benchmark::State& state) {
+    const arma::vec a = synthetic_record(1);
+    const arma::rowvec T = suite::log_periods();
+    const arma::vec ductility{1.5, 2, 3, 4, 6, 8};
+    for (auto _ : state) {
+        suite::InelasticSpectra s = suite::constant_ductility_spectra(a, kStep, T, ductility, 0.05, 0.0);
+        benchmark::DoNotOptimize(s.Cy.memptr());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(RecordConstantDuctilitySpectra)->Unit(benchmark::kMillisecond);
 
 // Evaluates one array operation into a new array, as an interpreted array language does.
 template <class Expression>

@@ -38,6 +38,7 @@ constexpr const char* kUsage =
     "                     [periods=[T1 T2 ...]] [damping=z | damping=[z1 z2 ...]] [pairs=1]\n"
     "                     [target=ec8 ag=A ground=A..E spectrum_type=1|2]\n"
     "                     [target=two_period SDS=S SD1=S TL=T] [target=FILE] [match=[Ta Tb]]\n"
+    "                     [inelastic=1 [ductility=[m1 m2 ...]] [hardening=a]]\n"
     "                     [threads=N] [--jsonl] [--csv DIR] [--png DIR] [--pdf DIR] [--svg DIR]\n"
     "Spectra (SD, SV, PSV, PSA) and intensity measures of every record of a folder or a list, each\n"
     "at its own time step and full length. Periods default to 100 log-spaced values from 0.01 to\n"
@@ -46,15 +47,20 @@ constexpr const char* kUsage =
     "and log standard deviation are of PSA (RotD50 with pairs). Targets: the European elastic\n"
     "spectrum (ag in m/s²), the two-period spectrum (SDS, SD1 in g, TL in s), or a file of period\n"
     "and PSA (m/s²) lines; match=[Ta Tb] scales each record (pair) to the target over [Ta, Tb] s.\n"
+    "inelastic=1 adds constant-ductility spectra (Cy, R_mu, C_mu; ductilities default to 1 1.5 2 3 4\n"
+    "6 8, hardening to 0) at the first damping ratio.\n"
     "JSON on standard output (--jsonl: one line per record); --csv DIR writes records.csv,\n"
-    "spectra.csv, rotd.csv (pairs) and suite.csv; --png DIR draws the suite's figures there, --pdf DIR\n"
-    "and --svg DIR the same as vector drawings.\n"
+    "spectra.csv, rotd.csv (pairs), inelastic.csv (inelastic=1) and suite.csv; --png DIR draws
+"
+    "the suite's figures there, --pdf DIR and --svg DIR the same as vector drawings.
+"
     "The user's guide: docs/guide/suites.md (HTML: build/docs/html/guide/suites.html).";
 
 const std::vector<std::string>& parameter_names() {
     static const std::vector<std::string> names{"suite", "record_unit", "record_dt", "periods", "damping",
                                                 "pairs", "target", "ag", "ground", "spectrum_type",
-                                                "SDS", "SD1", "TL", "match", "threads"};
+                                                "SDS", "SD1", "TL", "match", "threads",
+                                                "inelastic", "ductility", "hardening"};
     return names;
 }
 
@@ -71,6 +77,9 @@ struct Request {
     arma::mat target_rows;  // one row per damping ratio
     std::optional<std::pair<double, double>> match;
     unsigned threads = 0;
+    bool inelastic = false;
+    arma::vec ductility{1, 1.5, 2, 3, 4, 6, 8};
+    double hardening = 0;
     bool jsonl = false;
     std::optional<fs::path> csv;
     std::vector<PictureFolder> pictures;
@@ -268,6 +277,23 @@ Request read_request(const std::vector<std::pair<std::string, std::string>>& ite
         }
     }
 
+    if (has("inelastic")) {
+        const double x = one_number("inelastic", given["inelastic"], "give inelastic=1 or inelastic=0");
+        if (x != 0 && x != 1) refuse("inelastic", given["inelastic"], "give inelastic=1 or inelastic=0");
+        r.inelastic = x == 1;
+    }
+    if ((has("ductility") || has("hardening")) && !r.inelastic)
+        throw BadArguments(std::string(has("ductility") ? "ductility" : "hardening") + " goes with inelastic=1.");
+    if (has("ductility")) {
+        const char* rule = "give target ductilities of at least 1";
+        r.ductility = number_list("ductility", given["ductility"], rule).t();
+        for (double mu : r.ductility)
+            if (!(mu >= 1)) refuse("ductility", given["ductility"], rule);
+    }
+    if (has("hardening")) {
+        r.hardening = one_number("hardening", given["hardening"], "give the post-yield stiffness ratio in [0, 1)");
+        if (!(r.hardening >= 0 && r.hardening < 1)) refuse("hardening", given["hardening"], "give the post-yield stiffness ratio in [0, 1)");
+    }
     if (has("match")) {
         const arma::rowvec m = number_list("match", given["match"], "give match=[Ta Tb] with 0 < Ta <= Tb in s");
         if (m.n_elem != 2 || !(m(0) > 0) || !(m(1) >= m(0))) refuse("match", given["match"], "give match=[Ta Tb] with 0 < Ta <= Tb in s");
@@ -300,12 +326,13 @@ struct RecordOutcome {
     arma::vec acceleration;  // kept only until the pair's RotD is done
     suite::IntensityMeasures measures;
     suite::ResponseSpectra spectra;
+    std::optional<suite::InelasticSpectra> inelastic;  // at the first damping ratio
 };
 
 // A work item: one record, or the two components of a pair, with everything written for it.
 struct ItemOutcome {
     std::vector<std::string> lines;  // one JSON object per record
-    std::string csv_records, csv_spectra, csv_rotd;
+    std::string csv_records, csv_spectra, csv_rotd, csv_inelastic;
     bool failed = false;
     arma::mat ordinate;  // the suite's ordinate (PSA or RotD50), one row per damping ratio
     double scale = std::nan("");
@@ -344,6 +371,8 @@ RecordOutcome compute_record(const fs::path& file, const Request& r, std::mutex&
         o.acceleration = std::move(imported.acceleration);
         o.measures = suite::intensity_measures(o.acceleration, o.dt);
         o.spectra = suite::response_spectra(o.acceleration, o.dt, r.periods, r.damping);
+        if (r.inelastic)
+            o.inelastic = suite::constant_ductility_spectra(o.acceleration, o.dt, r.periods, r.ductility, r.damping(0), r.hardening);
     } catch (const std::bad_alloc&) {
         o.error = "there is not enough memory for this record";
     } catch (const records::ImportError& e) {
@@ -416,7 +445,7 @@ ItemOutcome compute_item(std::size_t index, const Request& r, std::mutex& binary
             j["error"] = error;
             item.errors.push_back(file + ": " + error);
             if (r.csv)
-                item.csv_records += csv_line({platform::csv_field(file), "", "", "", "", "", "", "", "", "", "", platform::csv_field(error)});
+                item.csv_records += csv_line({platform::csv_field(file), "", "", "", "", "", "", "", "", "", "", "", "", platform::csv_field(error)});
             item.lines.push_back(text_of(j));
             continue;
         }
@@ -429,6 +458,8 @@ ItemOutcome compute_item(std::size_t index, const Request& r, std::mutex& binary
         j["Arias"] = json_number<Json>(m.Arias);
         j["D5_95"] = json_number<Json>(m.D5_95);
         j["CAV"] = json_number<Json>(m.CAV);
+        j["CAV_gs"] = json_number<Json>(m.CAV_gs);
+        j["CAVstd"] = json_number<Json>(m.CAVstd);
         j["SD"] = rows(p.spectra.SD);
         j["SV"] = rows(p.spectra.SV);
         j["PSV"] = rows(p.spectra.PSV);
@@ -439,16 +470,27 @@ ItemOutcome compute_item(std::size_t index, const Request& r, std::mutex& binary
             j["RotD100"] = rotd ? rows(rotd->RotD100) : Json(nullptr);
         }
         if (r.match) j["scale"] = item.failed ? Json(nullptr) : json_number<Json>(item.scale);
+        if (p.inelastic)
+            j["inelastic"] = {{"damping", r.damping(0)},        {"hardening", r.hardening},
+                              {"ductility", json_numbers<Json>(r.ductility.t())}, {"Cy", rows(p.inelastic->Cy)},
+                              {"R_mu", rows(p.inelastic->R_mu)}, {"C_mu", rows(p.inelastic->C_mu)}};
         item.lines.push_back(text_of(j));
         if (!r.csv) continue;
         item.csv_records += csv_line({platform::csv_field(file), number(p.dt), std::to_string(p.points), number(m.PGA),
                                       number(m.PGV), number(m.PGD), number(m.Arias), number(m.D5_95), number(m.CAV),
+                                      number(m.CAV_gs), number(m.CAVstd),
                                       r.pairs ? std::to_string(index + 1) : "", r.match && !item.failed ? number(item.scale) : "", ""});
         for (arma::uword d = 0; d < r.damping.n_elem; ++d)
             for (arma::uword k = 0; k < r.periods.n_elem; ++k)
                 item.csv_spectra += csv_line({platform::csv_field(file), number(r.damping(d)), number(r.periods(k)),
                                               number(p.spectra.SD(d, k)), number(p.spectra.SV(d, k)),
                                               number(p.spectra.PSV(d, k)), number(p.spectra.PSA(d, k))});
+        if (p.inelastic)
+            for (arma::uword d = 0; d < r.ductility.n_elem; ++d)
+                for (arma::uword k = 0; k < r.periods.n_elem; ++k)
+                    item.csv_inelastic += csv_line({platform::csv_field(file), number(r.ductility(d)), number(r.periods(k)),
+                                                    number(p.inelastic->Cy(d, k)), number(p.inelastic->R_mu(d, k)),
+                                                    number(p.inelastic->C_mu(d, k))});
     }
     if (rotd && r.csv)
         for (arma::uword d = 0; d < r.damping.n_elem; ++d)
@@ -541,13 +583,17 @@ void run_items(std::size_t count, unsigned threads, const std::function<ItemOutc
 // a suite that fails leaves the earlier tables as they were.
 class CsvTables {
 public:
-    CsvTables(const fs::path& dir, bool pairs)
+    CsvTables(const fs::path& dir, bool pairs, bool inelastic)
         : records_(dir / "records.csv"), spectra_(dir / "spectra.csv") {
-        records_.write("file,dt,points,PGA,PGV,PGD,Arias,D5_95,CAV,pair,scale,error\n");
+        records_.write("file,dt,points,PGA,PGV,PGD,Arias,D5_95,CAV,CAV_gs,CAVstd,pair,scale,error\n");
         spectra_.write("file,damping,period,SD,SV,PSV,PSA\n");
         if (pairs) {
             rotd_.emplace(dir / "rotd.csv");
             rotd_->write("pair,file1,file2,damping,period,RotD50,RotD100\n");
+        }
+        if (inelastic) {
+            inelastic_.emplace(dir / "inelastic.csv");
+            inelastic_->write("file,ductility,period,Cy,R_mu,C_mu\n");
         }
     }
     // Throws platform::Error naming the table that cannot take the rows.
@@ -555,17 +601,19 @@ public:
         records_.write(item.csv_records);
         spectra_.write(item.csv_spectra);
         if (rotd_) rotd_->write(item.csv_rotd);
+        if (inelastic_) inelastic_->write(item.csv_inelastic);
     }
     // Puts the tables in place; throws platform::Error naming one that could not be written whole.
     void close() {
         records_.commit();
         spectra_.commit();
         if (rotd_) rotd_->commit();
+        if (inelastic_) inelastic_->commit();
     }
 
 private:
     platform::ReplacingFile records_, spectra_;
-    std::optional<platform::ReplacingFile> rotd_;
+    std::optional<platform::ReplacingFile> rotd_, inelastic_;
 };
 
 }  // namespace
@@ -610,7 +658,7 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
         std::optional<CsvTables> csv;
         if (r.csv) {
             prepare_output_folder(*r.csv, "--csv");
-            csv.emplace(*r.csv, r.pairs);
+            csv.emplace(*r.csv, r.pairs, r.inelastic);
         }
         for (const PictureFolder& p : r.pictures) prepare_output_folder(p.folder, "--" + p.format);
 

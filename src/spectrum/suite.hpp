@@ -76,11 +76,20 @@ struct ResponseSpectra {
 // Arguments: `acceleration` (n samples, m/s², n >= 1, sample k at time k*dt), dt > 0 s,
 // `periods` (P > 0 values, s), `damping` (D values in [0, 1)).
 // Method: linear_step for every period, the P oscillators advanced together one sample at a
-// time (vectorised across periods, each group of periods kept in registers over the record);
-// peaks over the samples of the record and of at least tail_steps(T, zeta, dt) steps of free
-// vibration after it, for each period T and damping ratio zeta.
-// Cost: D*P*(n + tail) oscillator steps; memory O(P). Throws SuiteError for an empty record,
-// dt <= 0, no or non-positive periods, a damping ratio outside [0, 1).
+// time (vectorised across periods, each group of periods kept in registers over the record),
+// over the record and at least tail_steps(T, zeta, dt) steps of free vibration after it. The
+// peaks are those of the continuous response, between the samples too: first the peaks at the
+// samples; then the steps whose bounds pass them (a margin on the step's ends from the largest
+// |u''| and |u'''| the response can have, and the free vibration's amplitude over the step)
+// are examined by decreasing bound, until the bound no longer passes the peak found so far:
+// cut into exact pieces of at most 0.5 rad, and on each the crests of the quintic that matches
+// u, u', u'' (for u': u', u'', u''') at both ends are taken.
+// Accuracy: the quintic holds the response to the linear ground motion exactly; interpolating
+// the free vibration costs at most (omega*h)^6/46080 <= 3.4e-7 of its amplitude.
+// Cost: D*P*(n + tail) oscillator steps, the 16-step blocks that may pass the sampled peaks
+// stepped again, and the examined steps (a few near each crest that comes close to the peak);
+// memory O(P + n + tail). Throws SuiteError for an empty record, dt <= 0, no or
+// non-positive periods, a damping ratio outside [0, 1).
 ResponseSpectra response_spectra(const arma::vec& acceleration, double dt, const arma::rowvec& periods,
                                  const arma::vec& damping);
 
@@ -89,6 +98,59 @@ ResponseSpectra response_spectra(const arma::vec& acceleration, double dt, const
 // a period's row is zero after the free vibration that its peaks need. Same arguments, one
 // damping ratio, same failures; memory P*(n + tail) doubles.
 arma::mat displacement_histories(const arma::vec& acceleration, double dt, const arma::rowvec& periods, double zeta);
+
+// Inelastic spectra of one record: the bilinear oscillator
+//     u'' + 2*zeta*omega*u' + f(u)/m = -a(t),  f/m = alpha*omega²*u + (1 - alpha)*omega²*z,
+// z the elastoplastic part, |z| <= uy (z' = u' while |z| < uy or z*u' < 0, else 0): initial
+// stiffness omega² (omega = 2*pi/T), post-yield stiffness alpha*omega² (alpha = `hardening`,
+// 0 for elastoplastic), yield strength Fy = m*omega²*uy. The elastic demand is Fe = m*PSA (the
+// elastic PSA of the same period and damping, from response_spectra) and SD its displacement.
+// Method: with the plastic offset p = u - z the equation is the linear oscillator under
+// -a + (1 - alpha)*omega²*p. Each step of the record is cut into pieces over which the
+// oscillator turns by at most 0.5 rad; over a piece a and p are taken linear, so linear_step
+// steps it exactly: a trial step with p held, then, if |z| passes uy, the one increment of p
+// that puts z back on the yield surface at the piece's end (a closed form: z is linear in the
+// increment), the response corrected with it. The scheme is exact while elastic (the elastic
+// limit agrees with the exact elastic oscillator at the pieces' ends); yielding that starts
+// inside a piece is taken as spread over it, an error of order (omega*h)² of the plastic
+// increment. Peaks: |u| at the pieces' ends and, where u' changes sign inside a piece, the
+// crest of the parabola whose slope is linear across the piece (error of order (omega*h)^4).
+// Arguments: `acceleration` (n samples, m/s²) at dt (s), `periods` (P, s), one damping ratio
+// zeta in [0, 1), `hardening` alpha in [0, 1). The record returns linearly to rest one step
+// after its last sample, and the response is followed over tail_steps(T, zeta, dt) more steps.
+// Throws SuiteError as response_spectra does, and for alpha outside [0, 1).
+
+// Constant-strength spectra: the displacement ductility mu = max|u|/uy of the oscillators
+// whose yield strength is Fe/R, for each strength reduction factor R (>= 1) in `reduction`;
+// one row per R, one column per period (NaN where the record leaves the oscillator at rest).
+// Cost: ceil(R count/16)*P passes of (n + tail)*pieces steps, 16 strengths a pass.
+arma::mat constant_strength_spectra(const arma::vec& acceleration, double dt, const arma::rowvec& periods,
+                                    const arma::vec& reduction, double zeta, double hardening);
+
+// Constant-ductility spectra: for each target ductility mu (>= 1) and period, the largest yield
+// strength whose ductility reaches mu (where the ductility is not monotonic in the strength,
+// the largest such strength, as the literature takes it), given as
+//   Cy   = Fy/(m*g), the yield strength coefficient,
+//   R_mu = Fe/Fy, the strength reduction factor,
+//   C_mu = mu*uy/SD = mu/R_mu, the inelastic displacement ratio;
+// one row per ductility, one column per period. mu = 1 gives the elastic demand itself.
+// Search: a first pass of 16 strengths evenly spaced in log from Fe down to Fe/64; each target
+// takes, from the strong end, the first pair of tried strengths that straddles it; then the open
+// brackets share the 16 strengths of each further pass, evenly spaced in log inside each, and
+// shrink to the first straddling pair again, until their ends differ by 0.1 %; the strength is
+// then interpolated (log strength linear in ductility) between the ends. A target not reached
+// at Fe/64 gives NaN; a record that leaves the oscillator at rest gives Cy = 0 and NaN ratios.
+// Cost: P*(1 + passes)*(n + tail)*pieces steps of 16 oscillators; about five passes for six
+// targets. Throws SuiteError for a ductility below 1 as well.
+// References: N. M. Newmark and W. J. Hall, Earthquake Spectra and Design, Earthquake
+// Engineering Research Institute, Berkeley, 1982; A. K. Chopra, Dynamics of Structures, 5th
+// ed., Pearson, 2017, chapter 7; E. Miranda, "Inelastic displacement ratios for structures on
+// firm sites", Journal of Structural Engineering 126(10), 1150-1159, 2000.
+struct InelasticSpectra {
+    arma::mat Cy, R_mu, C_mu;
+};
+InelasticSpectra constant_ductility_spectra(const arma::vec& acceleration, double dt, const arma::rowvec& periods,
+                                            const arma::vec& ductility, double zeta, double hardening);
 
 // Orientation-independent pseudo-spectral accelerations of two horizontal components.
 // Solves: for each period, the peak over time of the oscillator displacement of the ground
@@ -120,11 +182,26 @@ RotatedSpectra rotd_spectra(const arma::vec& first, const arma::vec& second, dou
 //           each time interpolated linearly between the samples around it (s); NaN when the
 //           record is zero throughout
 //   CAV   = integral of |a| dt, trapezoidal             (m/s)
+//   CAV_gs = CAV/g, the cumulative absolute velocity in the unit of practice (g·s)
+//   CAVstd = the standardized CAV (g·s): the record cut into one-second windows [i, i + 1) s
+//            from its first sample (the last one shorter), the integral of |a|/g over each
+//            window counted only when the window's largest |a| reaches 0.025 g. The
+//            integrand is |a| interpolated linearly between the samples, as in CAV, cut at the
+//            window edges; a window's largest |a| is that of the same line.
+//            Reference: Electric Power Research Institute, "Standardization of the cumulative
+//            absolute velocity", EPRI TR-100082, Palo Alto, 1991; K. W. Campbell and
+//            Y. Bozorgnia, "Predictive equations for the horizontal component of standardized
+//            cumulative absolute velocity as adapted for use in the shutdown of U.S. nuclear
+//            power plants", Nuclear Engineering and Design 241(7), 2558-2569, 2011.
 // Arguments: n >= 1 samples (m/s²), dt > 0 s. Cost O(n). Throws SuiteError for an empty
 // record or dt <= 0.
 struct IntensityMeasures {
-    double PGA = 0, PGV = 0, PGD = 0, Arias = 0, D5_95 = 0, CAV = 0;
+    double PGA = 0, PGV = 0, PGD = 0, Arias = 0, D5_95 = 0, CAV = 0, CAV_gs = 0, CAVstd = 0;
 };
+
+// The standardized CAV threshold: a one-second window counts when its largest |a| reaches this
+// fraction of g.
+inline constexpr double standardized_cav_threshold = 0.025;
 IntensityMeasures intensity_measures(const arma::vec& acceleration, double dt);
 
 // Suite statistics of spectral ordinates, one row per record (or pair), one column per period:

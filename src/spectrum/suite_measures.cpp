@@ -23,6 +23,37 @@ double crossing_time(const std::vector<double>& running, double level, double dt
     return dt * (static_cast<double>(k - 1) + (level - below) / (above - below));
 }
 
+// The standardized CAV in g·s: |a| linear between the samples, integrated over the one-second
+// windows [i, i + 1) s whose largest |a| reaches the threshold. A step that crosses window
+// edges is cut there, the line's value at each edge interpolated.
+double standardized_cav(const double* a, arma::uword n, double dt) {
+    const double threshold = standardized_cav_threshold * standard_gravity;
+    double total = 0, window_integral = 0, window_peak = n ? std::fabs(a[0]) : 0.0;
+    long window = 0;
+    auto close_window = [&] {
+        if (window_peak >= threshold) total += window_integral;
+        window_integral = 0;
+    };
+    for (arma::uword k = 0; k + 1 < n; ++k) {
+        double t = k * dt, value = std::fabs(a[k]);
+        const double end = (k + 1) * dt, end_value = std::fabs(a[k + 1]);
+        while (static_cast<double>(window + 1) < end) {
+            const double edge = static_cast<double>(window + 1);
+            const double edge_value = value + (end_value - value) * (edge - t) / (end - t);
+            window_integral += 0.5 * (edge - t) * (value + edge_value);
+            window_peak = std::max(window_peak, edge_value);
+            close_window();
+            ++window;
+            window_peak = edge_value;
+            t = edge, value = edge_value;
+        }
+        window_integral += 0.5 * (end - t) * (value + end_value);
+        window_peak = std::max(window_peak, end_value);
+    }
+    close_window();
+    return total / standard_gravity;
+}
+
 }  // namespace
 
 IntensityMeasures intensity_measures(const arma::vec& acceleration, double dt) {
@@ -49,6 +80,8 @@ IntensityMeasures intensity_measures(const arma::vec& acceleration, double dt) {
     }
     m.Arias = std::numbers::pi / (2.0 * standard_gravity) * square;
     m.CAV = absolute;
+    m.CAV_gs = absolute / standard_gravity;
+    m.CAVstd = standardized_cav(a, n, dt);
     m.D5_95 = square > 0 ? crossing_time(arias, 0.95 * square, dt) - crossing_time(arias, 0.05 * square, dt) : kNaN;
     return m;
 }

@@ -1,6 +1,7 @@
 // The exact piecewise-linear oscillator of the suite spectra, its peaks and its rotated peaks.
 #include "spectrum/spectra.hpp"
 #include "spectrum/suite.hpp"
+#include "spectrum/suite_kernel.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,11 @@ namespace {
 
 constexpr int kRotations = 180;  // 0, 1, ..., 179 degrees
 
-// Oscillators are stepped in groups of kLanes periods whose state stays in registers over the
-// whole record: the group's coefficients lie one array per coefficient, so that the step over
-// the group vectorises; a last group is filled up with oscillators that stay at rest.
-constexpr std::size_t kLanes = 8;
+using detail::kLanes;
+using detail::kQuads;
+using detail::load;
+using detail::magnitude;
+using detail::Quad;
 
 struct alignas(64) Group {
     double phi11[kLanes] = {}, phi12[kLanes] = {}, phi21[kLanes] = {}, phi22[kLanes] = {};
@@ -48,22 +50,6 @@ std::vector<Group> groups_of(const arma::rowvec& periods, double zeta, double dt
 struct GroupPeaks {
     double u[kLanes], v[kLanes];
 };
-
-// Four doubles as one value: one AVX2 register, or two SSE2 registers in the baseline build.
-typedef double Quad __attribute__((vector_size(32)));
-typedef long long QuadBits __attribute__((vector_size(32)));
-constexpr std::size_t kQuads = kLanes / 4;
-
-[[gnu::always_inline]] inline Quad load(const double* p) {
-    Quad q;
-    std::memcpy(&q, p, sizeof q);
-    return q;
-}
-
-[[gnu::always_inline]] inline Quad magnitude(Quad x) {
-    const QuadBits no_sign = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-    return reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(x) & no_sign);
-}
 
 // The hot loop: the oscillators of one group advanced together through the samples of the
 // record and then the group's tail with the ground at rest, starting from rest; the peaks
@@ -112,17 +98,6 @@ GroupPeaks march(const Group& g, const double* acceleration, std::size_t samples
     return peaks;
 }
 
-void check_arguments(arma::uword samples, double dt, const arma::rowvec& periods, const arma::vec& damping) {
-    if (samples == 0) throw SuiteError("the record holds no samples");
-    if (!(dt > 0) || !std::isfinite(dt)) throw SuiteError("the time step must be a positive number of seconds");
-    if (periods.is_empty()) throw SuiteError("no periods are given");
-    for (double T : periods)
-        if (!(T > 0) || !std::isfinite(T)) throw SuiteError("periods must be positive numbers of seconds");
-    if (damping.is_empty()) throw SuiteError("no damping ratio is given");
-    for (double z : damping)
-        if (!(z >= 0 && z < 1)) throw SuiteError("damping ratios must lie in [0, 1)");
-}
-
 // The median of the values (sorted in place); the mean of the two middle ones for an even count.
 double median_of(std::vector<double>& values) {
     std::sort(values.begin(), values.end());
@@ -164,6 +139,17 @@ void rotated_peaks(const arma::mat& first, const arma::mat& second, arma::mat& p
 
 }  // namespace
 
+void detail::check_arguments(arma::uword samples, double dt, const arma::rowvec& periods, const arma::vec& damping) {
+    if (samples == 0) throw SuiteError("the record holds no samples");
+    if (!(dt > 0) || !std::isfinite(dt)) throw SuiteError("the time step must be a positive number of seconds");
+    if (periods.is_empty()) throw SuiteError("no periods are given");
+    for (double T : periods)
+        if (!(T > 0) || !std::isfinite(T)) throw SuiteError("periods must be positive numbers of seconds");
+    if (damping.is_empty()) throw SuiteError("no damping ratio is given");
+    for (double z : damping)
+        if (!(z >= 0 && z < 1)) throw SuiteError("damping ratios must lie in [0, 1)");
+}
+
 arma::rowvec log_periods(arma::uword count, double first, double last) {
     if (count < 2 || !(first > 0) || !(last > first)) throw SuiteError("a log-spaced grid needs 0 < first < last and two periods");
     return arma::logspace<arma::rowvec>(std::log10(first), std::log10(last), count);
@@ -194,30 +180,8 @@ std::size_t tail_steps(double longest_period, double damping, double dt) {
     return steps < double(largest_tail_steps) ? static_cast<std::size_t>(steps) : largest_tail_steps;
 }
 
-ResponseSpectra response_spectra(const arma::vec& acceleration, double dt, const arma::rowvec& periods,
-                                 const arma::vec& damping) {
-    check_arguments(acceleration.n_elem, dt, periods, damping);
-    ResponseSpectra r;
-    r.SD.set_size(damping.n_elem, periods.n_elem);
-    r.SV.set_size(damping.n_elem, periods.n_elem);
-    for (arma::uword d = 0; d < damping.n_elem; ++d) {
-        const std::vector<Group> groups = groups_of(periods, damping(d), dt);
-        for (std::size_t b = 0; b < groups.size(); ++b) {
-            const GroupPeaks peaks = march(groups[b], acceleration.memptr(), acceleration.n_elem, nullptr, 0);
-            for (std::size_t i = 0; i < kLanes && b * kLanes + i < periods.n_elem; ++i) {
-                r.SD(d, b * kLanes + i) = peaks.u[i];
-                r.SV(d, b * kLanes + i) = peaks.v[i];
-            }
-        }
-    }
-    const arma::rowvec omega = 2.0 * std::numbers::pi / periods;
-    r.PSV = r.SD.each_row() % omega;
-    r.PSA = r.SD.each_row() % arma::square(omega);
-    return r;
-}
-
 arma::mat displacement_histories(const arma::vec& acceleration, double dt, const arma::rowvec& periods, double zeta) {
-    check_arguments(acceleration.n_elem, dt, periods, arma::vec{zeta});
+    detail::check_arguments(acceleration.n_elem, dt, periods, arma::vec{zeta});
     // Laid out with a whole number of groups a column; the rows past the periods are cut off.
     const std::vector<Group> groups = groups_of(periods, zeta, dt);
     const std::size_t rows = groups.size() * kLanes;
@@ -231,7 +195,7 @@ arma::mat displacement_histories(const arma::vec& acceleration, double dt, const
 
 RotatedSpectra rotd_spectra(const arma::vec& first, const arma::vec& second, double dt, const arma::rowvec& periods,
                             const arma::vec& damping) {
-    check_arguments(std::min(first.n_elem, second.n_elem), dt, periods, damping);
+    detail::check_arguments(std::min(first.n_elem, second.n_elem), dt, periods, damping);
     // The shorter component is continued with the ground at rest, so both histories have one length.
     const arma::uword n = std::max(first.n_elem, second.n_elem);
     auto padded = [n](const arma::vec& a) {

@@ -90,7 +90,7 @@ TEST(SuiteBatch, EveryRecordAtItsOwnStepAndABadFileReportedByName) {
         std::vector<std::string> record_keys;
         for (const auto& item : rec.items()) record_keys.push_back(item.key());
         EXPECT_EQ(record_keys, (std::vector<std::string>{"file", "dt", "points", "PGA", "PGV", "PGD", "Arias", "D5_95", "CAV",
-                                                         "SD", "SV", "PSV", "PSA"}));
+                                                         "CAV_gs", "CAVstd", "SD", "SV", "PSV", "PSA"}));
         EXPECT_NEAR_TOL(rec["dt"].get<double>(), expected[i].dt, {1e-12, 0});
         EXPECT_EQ(rec["points"].get<std::size_t>(), expected[i].samples.n_elem);
         EXPECT_NEAR_TOL(rec["PGA"].get<double>(), arma::abs(expected[i].samples).max(), {1e-12, 0});
@@ -157,9 +157,10 @@ TEST(SuiteBatch, ScaleFactorOfExactMultiplesOfTheTarget) {
     EXPECT_NEAR_TOL(matrix_of(j["target"]), arma::mat(2.5 * psa), {1e-10, 0});
 }
 
-// A pair whose second component is at rest: RotD100 is the first component's PSA and RotD50
-// that over sqrt(2) (the median of |cos| over 0..179 degrees); both components' entries carry
-// the pair's results, and the suite's statistics are of RotD50.
+// A pair whose second component is at rest: RotD100 is the first component's PSA (from its
+// peaks at the samples, as RotD takes them) and RotD50 that over sqrt(2) (the median of |cos|
+// over 0..179 degrees); both components' entries carry the pair's results, and the suite's
+// statistics are of RotD50.
 TEST(SuiteBatch, PairsGiveRotDOfTheStation) {
     RecordFolder folder;
     const arma::vec a = test_motion(500, 9);
@@ -168,13 +169,42 @@ TEST(SuiteBatch, PairsGiveRotDOfTheStation) {
     const SuiteRun r = run({"suite=" + folder.path().string(), "pairs=1", "periods=[0.1 0.5 2]"});
     ASSERT_EQ(r.status, status_ok) << r.err;
     const auto j = nlohmann::json::parse(r.out);
-    const arma::mat psa = matrix_of(j["records"][0]["PSA"]);
+    const arma::rowvec T{0.1, 0.5, 2};
+    const arma::mat psa = arma::max(arma::abs(suite::displacement_histories(a, 0.01, T, 0.05)), 1).t() %
+                          arma::square(2 * std::numbers::pi / T);
+    EXPECT_TRUE(arma::all(arma::vectorise(matrix_of(j["records"][0]["PSA"]) >= psa * (1 - 1e-14))));
     for (int c = 0; c < 2; ++c) {
         EXPECT_EQ(j["records"][c]["pair"].get<int>(), 1);
         EXPECT_NEAR_TOL(matrix_of(j["records"][c]["RotD100"]), psa, {1e-12, 0});
         EXPECT_NEAR_TOL(matrix_of(j["records"][c]["RotD50"]), arma::mat(psa / std::sqrt(2.0)), {1e-12, 0});
     }
     EXPECT_NEAR_TOL(matrix_of(j["median"]), arma::mat(psa / std::sqrt(2.0)), {1e-12, 0});
+}
+
+// inelastic=1: each record's constant-ductility spectra as the library gives them, at the first
+// damping ratio, in the JSON and in inelastic.csv (one row per ductility and period).
+TEST(SuiteBatch, InelasticSpectraOfEachRecord) {
+    RecordFolder folder;
+    const arma::vec a = test_motion(400, 3);
+    write_two_columns(folder.path() / "a.csv", a, 0.01);
+    const std::filesystem::path out = folder.path() / "tables";
+    const SuiteRun r = run({"suite=[" + (folder.path() / "a.csv").string() + "]", "periods=[0.2 1]", "damping=[0.02 0.05]",
+                            "inelastic=1", "ductility=[1 2 4]", "hardening=0.05", "--csv", out.string()});
+    ASSERT_EQ(r.status, status_ok) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    const auto& in = j["records"][0]["inelastic"];
+    const suite::InelasticSpectra expected =
+        suite::constant_ductility_spectra(a, 0.01, arma::rowvec{0.2, 1}, arma::vec{1, 2, 4}, 0.02, 0.05);
+    EXPECT_EQ(in["damping"].get<double>(), 0.02);
+    EXPECT_EQ(in["hardening"].get<double>(), 0.05);
+    EXPECT_NEAR_TOL(matrix_of(in["Cy"]), expected.Cy, {1e-12, 0});
+    EXPECT_NEAR_TOL(matrix_of(in["R_mu"]), expected.R_mu, {1e-12, 0});
+    EXPECT_NEAR_TOL(matrix_of(in["C_mu"]), expected.C_mu, {1e-12, 0});
+    std::ifstream table(out / "inelastic.csv");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(table, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u + 3 * 2);
+    EXPECT_EQ(lines[0], "file,ductility,period,Cy,R_mu,C_mu");
 }
 
 // Streaming: a first line, one line per record in the suite's order, a last line; the same
@@ -219,7 +249,7 @@ TEST(SuiteBatch, TidyTablesInTheCsvFolder) {
     const auto records = lines_of(out / "records.csv"), spectra = lines_of(out / "spectra.csv");
     const auto rotd = lines_of(out / "rotd.csv"), stats = lines_of(out / "suite.csv");
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0], "file,dt,points,PGA,PGV,PGD,Arias,D5_95,CAV,pair,scale,error");
+    EXPECT_EQ(records[0], "file,dt,points,PGA,PGV,PGD,Arias,D5_95,CAV,CAV_gs,CAVstd,pair,scale,error");
     EXPECT_EQ(spectra.size(), 1u + 2 * 2 * 2);  // records x damping ratios x periods
     EXPECT_EQ(spectra[0], "file,damping,period,SD,SV,PSV,PSA");
     EXPECT_EQ(rotd.size(), 1u + 2 * 2);
@@ -249,6 +279,9 @@ TEST(SuiteBatch, BadArgumentsAreRefusedBeforeAnythingRuns) {
         {{"suite=" + (folder.path() / "absent").string()}, "not a folder"},
         {{suite, "record_unit=furlong"}, "record_unit=furlong: use g, m/s2, cm/s2 (gal) or mm/s2."},
         {{suite, "threads=0"}, "threads=0: give a whole number of threads from 1 to 1024."},
+        {{suite, "ductility=[2 4]"}, "ductility goes with inelastic=1."},
+        {{suite, "inelastic=1", "ductility=[0.5 2]"}, "ductility=[0.5 2]: give target ductilities of at least 1."},
+        {{suite, "inelastic=1", "hardening=1"}, "hardening=1: give the post-yield stiffness ratio in [0, 1)."},
         {{suite, "--svg", (folder.path() / "drawings").string()}, "--svg is not available in this build"},
     };
     for (const Case& c : cases) {

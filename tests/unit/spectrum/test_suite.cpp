@@ -29,6 +29,14 @@ arma::vec sine(double amplitude, double period, double dt, arma::uword samples) 
     return a;
 }
 
+// PSA from the peaks at the record's samples, as RotD takes them: one row per damping ratio.
+arma::mat sampled_psa(const arma::vec& a, double dt, const arma::rowvec& T, const arma::vec& damping) {
+    arma::mat psa(damping.n_elem, T.n_elem);
+    for (arma::uword d = 0; d < damping.n_elem; ++d)
+        psa.row(d) = arma::max(arma::abs(displacement_histories(a, dt, T, damping(d))), 1).t() % arma::square(2 * pi / T);
+    return psa;
+}
+
 }  // namespace
 
 TEST(LogPeriods, RunsFromFirstToLastWithAConstantRatio) {
@@ -68,12 +76,54 @@ TEST(LinearStep, FollowsARampExactlyAtAnyStep) {
     }
 }
 
-// The spectra against the textbook computation of the same oscillator, period by period: the
-// step matrices from the general matrix exponential and linear solves, x = Phi*x + G*[a(k); a(k+1)]
-// sample by sample (then the record's return to rest and its free vibration), the peaks of
-// |u| and |u'|. (At T = 0.01 s the step is two whole periods: the oscillator hardly moves and
-// both give rounding noise, hence the absolute floor.)
-TEST(ResponseSpectra, AgreeWithTheTextbookStepOfEveryPeriod) {
+// The textbook step of the oscillator for a ground acceleration linear over a step h: the step
+// matrices from the general matrix exponential and linear solves, x <- Phi*x + G0*a + G1*slope.
+struct TextbookStep {
+    arma::mat Phi;
+    arma::vec G0, G1;
+    TextbookStep(double w, double zeta, double h) {
+        const arma::mat A{{0, 1}, {-w * w, -2 * zeta * w}};
+        const arma::vec B{0, -1};
+        Phi = arma::expmat(A * h);
+        G0 = arma::solve(A, (Phi - arma::eye(2, 2)) * B);
+        G1 = arma::solve(A, G0 - h * B);
+    }
+};
+
+// The peaks of |u| and |u'| of the textbook oscillator sampled densely: every step of the
+// record (and of its return to rest and free vibration) cut into at least 400 pieces, over
+// each of which the oscillator turns by at most 0.005 rad, so that a sampled crest of u is
+// within (0.005)²/8 of the continuous one; u' bends with the ground's slope as well, which the
+// 400 pieces sample finely enough. `peak_step`, when given, receives the step of the record
+// that holds the peak of |u|.
+std::pair<double, double> dense_peaks(const arma::vec& a, double dt, double T, double zeta, std::size_t* peak_step = nullptr) {
+    const double w = 2 * pi / T;
+    const int pieces = std::max(400, static_cast<int>(std::ceil(w * dt / 0.005)));
+    const double h = dt / pieces;
+    const TextbookStep step(w, zeta, h);
+    const double p11 = step.Phi(0, 0), p12 = step.Phi(0, 1), p21 = step.Phi(1, 0), p22 = step.Phi(1, 1);
+    double u = 0, v = 0, sd = 0, sv = 0;
+    const std::size_t tail = tail_steps(T, zeta, dt);
+    for (std::size_t k = 0; k < a.n_elem + tail; ++k) {
+        const double now = k < a.n_elem ? a(k) : 0.0, next = k + 1 < a.n_elem ? a(k + 1) : 0.0;
+        const double slope = (next - now) / dt;
+        for (int j = 0; j < pieces; ++j) {
+            const double at = now + slope * j * h;
+            const double un = p11 * u + p12 * v + step.G0(0) * at + step.G1(0) * slope;
+            v = p21 * u + p22 * v + step.G0(1) * at + step.G1(1) * slope;
+            u = un;
+            if (std::fabs(u) > sd && peak_step) *peak_step = k;
+            sd = std::max(sd, std::fabs(u));
+            sv = std::max(sv, std::fabs(v));
+        }
+    }
+    return {sd, sv};
+}
+
+// The spectra against the textbook computation of the same oscillator sampled densely, period
+// by period, from a step of two whole periods (T = 0.01 s, dt = 0.02 s) to periods hundreds of
+// steps long: the peaks lie between the samples and agree with the continuous peaks.
+TEST(ResponseSpectra, AgreeWithTheDenselySampledTextbookOscillator) {
     const double dt = 0.02;
     const arma::vec a = noise_record(800, dt, 51);
     const arma::rowvec T{0.01, 0.04, 0.15, 0.7, 2.0, 6.0};
@@ -82,24 +132,82 @@ TEST(ResponseSpectra, AgreeWithTheTextbookStepOfEveryPeriod) {
         const ResponseSpectra s = response_spectra(a, dt, T, arma::vec{zeta});
         for (arma::uword j = 0; j < T.n_elem; ++j) {
             const double w = 2 * pi / T(j);
-            const arma::mat A{{0, 1}, {-w * w, -2 * zeta * w}};
-            const arma::vec B{0, -1};
-            const arma::mat Phi = arma::expmat(A * dt);
-            const arma::vec G0 = arma::solve(A, (Phi - arma::eye(2, 2)) * B);
-            const arma::vec G1 = arma::solve(A, G0 - dt * B);
-            arma::vec x(2, arma::fill::zeros);
-            double sd = 0, sv = 0;
-            const std::size_t tail = tail_steps(T(j), zeta, dt);
-            for (std::size_t k = 0; k < a.n_elem + tail; ++k) {
-                const double now = k < a.n_elem ? a(k) : 0.0, next = k + 1 < a.n_elem ? a(k + 1) : 0.0;
-                x = Phi * x + G0 * now + G1 * ((next - now) / dt);
-                sd = std::max(sd, std::fabs(x(0)));
-                sv = std::max(sv, std::fabs(x(1)));
-            }
-            EXPECT_NEAR_TOL(s.SD(0, j), sd, {1e-9, 1e-15}) << "T " << T(j);
-            EXPECT_NEAR_TOL(s.SV(0, j), sv, {1e-9, 1e-15}) << "T " << T(j);
-            EXPECT_NEAR_TOL(s.PSA(0, j), w * w * sd, {1e-9, 1e-12}) << "T " << T(j);
+            const auto [sd, sv] = dense_peaks(a, dt, T(j), zeta);
+            EXPECT_NEAR_TOL(s.SD(0, j), sd, {2e-5, 0}) << "T " << T(j);
+            EXPECT_NEAR_TOL(s.SV(0, j), sv, {2e-5, 0}) << "T " << T(j);
+            EXPECT_NEAR_TOL(s.PSA(0, j), w * w * sd, {2e-5, 0}) << "T " << T(j);
         }
+    }
+}
+
+// The peak of u lies inside a step whose two ends are below the largest sample of the record:
+// a search that takes only the steps around the largest samples misses it. Noise records are
+// searched for such steps, at periods the step turns the oscillator by 0.3 to 2.5 rad; where
+// one is found, SD must be the continuous peak of the densely sampled oscillator.
+TEST(ResponseSpectra, PeakInsideAStepWhoseEndsAreBelowTheLargestSample) {
+    const double dt = 0.02, zeta = 0.02;
+    int found = 0;
+    for (double turn : {0.3, 0.45, 1.2, 2.5}) {
+        const double T = 2 * pi * dt / turn;
+        for (unsigned seed = 1; seed <= 30; ++seed) {
+            const arma::vec a = noise_record(300, dt, seed);
+            const arma::rowvec history = arma::abs(displacement_histories(a, dt, arma::rowvec{T}, zeta)).eval().row(0);
+            std::size_t step = 0;
+            const double sd = dense_peaks(a, dt, T, zeta, &step).first;
+            const double largest = history.max();
+            if (!(std::max(history(step), history(step + 1)) < largest && sd > largest * (1 + 1e-4))) continue;
+            ++found;
+            SCOPED_TRACE("omega*dt " + std::to_string(turn) + " seed " + std::to_string(seed));
+            EXPECT_NEAR_TOL(response_spectra(a, dt, arma::rowvec{T}, arma::vec{zeta}).SD(0, 0), sd, {2e-5, 0});
+        }
+    }
+    // The search must have met the case it is about.
+    EXPECT_GT(found, 0);
+}
+
+// The largest |f| over t >= 0 of the damped free vibration f(t) = exp(-sigma*t)*(P*cos(wd*t) +
+// Q*sin(wd*t)): its extremes follow each other every pi/wd, each smaller than the one before,
+// so it is the larger of |f(0)| and |f| at the first t > 0 where f' = 0, that is where
+// tan(wd*t) = (wd*Q - sigma*P)/(sigma*Q + wd*P).
+double free_vibration_peak(double P, double Q, double sigma, double wd) {
+    double phase = std::atan2(wd * Q - sigma * P, sigma * Q + wd * P);
+    if (phase <= 0) phase += pi;
+    const double t = phase / wd;
+    return std::max(std::fabs(P), std::fabs(std::exp(-sigma * t) * (P * std::cos(wd * t) + Q * std::sin(wd * t))));
+}
+
+// A record of one sample: the ground acceleration falls linearly from A to zero over the first
+// step, then the oscillator vibrates freely. The peaks are the larger of the forced step's
+// (the textbook step evaluated at 4,000 points of it) and the free vibration's, in closed form
+// from the state at dt: u = exp(-sigma*t)*(u1*cos + (v1 + sigma*u1)/wd*sin) and
+// u' = exp(-sigma*t)*(v1*cos - (sigma*(v1 + sigma*u1)/wd + wd*u1)*sin). Periods from a fifth of
+// the step (the crest comes inside the step) to sixty steps.
+TEST(ResponseSpectra, PeaksBetweenSamplesOfAFreeVibration) {
+    struct Case {
+        double period, zeta, dt;
+    };
+    const double A = 2.5;
+    for (const Case& k : std::vector<Case>{{0.004, 0.0, 0.02}, {0.01, 0.0, 0.02}, {0.05, 0.05, 0.02}, {0.3, 0.02, 0.02},
+                                           {1.0, 0.05, 0.01}, {0.02, 0.05, 0.005}, {3.0, 0.0, 0.05}, {0.15, 0.7, 0.02}}) {
+        SCOPED_TRACE("T " + std::to_string(k.period) + " zeta " + std::to_string(k.zeta) + " dt " + std::to_string(k.dt));
+        const double w = 2 * pi / k.period, sigma = k.zeta * w, wd = w * std::sqrt(1 - k.zeta * k.zeta);
+        double sd = 0, sv = 0, u1 = 0, v1 = 0;
+        constexpr int points = 4000;
+        for (int i = 1; i <= points; ++i) {
+            const double tau = k.dt * i / points;
+            const TextbookStep step(w, k.zeta, tau);
+            // From rest under a(t) = A - (A/dt)*t, t in [0, tau].
+            const arma::vec x = step.G0 * A + step.G1 * (-A / k.dt);
+            sd = std::max(sd, std::fabs(x(0)));
+            sv = std::max(sv, std::fabs(x(1)));
+            u1 = x(0), v1 = x(1);
+        }
+        const double Q = (v1 + sigma * u1) / wd;
+        sd = std::max(sd, free_vibration_peak(u1, Q, sigma, wd));
+        sv = std::max(sv, free_vibration_peak(v1, -sigma * Q - wd * u1, sigma, wd));
+        const ResponseSpectra s = response_spectra(arma::vec{A}, k.dt, arma::rowvec{k.period}, arma::vec{k.zeta});
+        EXPECT_NEAR_TOL(s.SD(0, 0), sd, {2e-5, 0});
+        EXPECT_NEAR_TOL(s.SV(0, 0), sv, {2e-5, 0});
     }
 }
 
@@ -126,13 +234,20 @@ TEST(ResponseHistory, HarmonicGroundMotionReachesTheSteadyStateAmplitude) {
     }
 }
 
-// A very stiff oscillator moves with the ground: its pseudo-acceleration is the peak ground
-// acceleration.
-TEST(ResponseSpectra, ShortPeriodPseudoAccelerationIsThePeakGroundAcceleration) {
-    const double dt = 0.005;
-    arma::vec a = sine(2.0, 0.5, dt, 1000) % arma::linspace(0, 1, 1000);
-    const ResponseSpectra s = response_spectra(a, dt, arma::rowvec{0.0005}, arma::vec{0.05});
-    EXPECT_NEAR_TOL(s.PSA(0, 0), arma::abs(a).max(), {2e-3, 0});
+// A very stiff oscillator moves with the ground: its pseudo-acceleration tends to the peak
+// ground acceleration however coarse the record's step, the free vibration that a change of
+// slope starts being of relative size 1/(omega*dt).
+TEST(ResponseSpectra, ShortPeriodPseudoAccelerationTendsToThePeakGroundAcceleration) {
+    struct Case {
+        double dt, period, zeta;
+    };
+    for (const Case& k : std::vector<Case>{{0.005, 0.0005, 0.05}, {0.02, 0.001, 0.05}, {0.02, 0.0001, 0.0}, {0.01, 0.0002, 0.05}}) {
+        SCOPED_TRACE("dt " + std::to_string(k.dt) + " T " + std::to_string(k.period));
+        const arma::vec a = noise_record(1000, k.dt, 3);
+        const ResponseSpectra s = response_spectra(a, k.dt, arma::rowvec{k.period}, arma::vec{k.zeta});
+        const double w = 2 * pi / k.period;
+        EXPECT_NEAR_TOL(s.PSA(0, 0), arma::abs(a).max(), {2.0 / (w * k.dt), 0});
+    }
 }
 
 // Pseudo-velocity and pseudo-acceleration are omega and omega^2 times the displacement; the
@@ -198,10 +313,22 @@ TEST(IntensityMeasures, HandIntegratedFixtures) {
     const std::vector<Case> cases{
         // v = 0, 0.5, 1, 0.5, 0; d = 0, 0.125, 0.5, 0.875, 1; running integral of a^2 = 0, 1, 2, 3, 4:
         // 5 % (0.2) at 0.1 s, 95 % (3.8) at 1.9 s.
-        {"triangle wave", {0, 2, 0, -2, 0}, 0.5, {2.0, 1.0, 1.0, pi / (2 * g) * 4, 1.8, 2.0}},
+        // Both one-second windows peak at 2 m/s², above 0.025 g: the standardized CAV is all of it.
+        {"triangle wave", {0, 2, 0, -2, 0}, 0.5, {2.0, 1.0, 1.0, pi / (2 * g) * 4, 1.8, 2.0, 2.0 / g, 2.0 / g}},
         // v = 0, -0.1; d = 0, -0.005; integral of a^2 = 0.5: 5 % at 0.005 s, 95 % at 0.095 s.
-        {"one step across zero", {1, -3}, 0.1, {3.0, 0.1, 0.005, pi / (2 * g) * 0.5, 0.09, 0.2}},
-        {"single sample", {-4}, 0.01, {4.0, 0.0, 0.0, 0.0, std::nan(""), 0.0}},
+        {"one step across zero", {1, -3}, 0.1, {3.0, 0.1, 0.005, pi / (2 * g) * 0.5, 0.09, 0.2, 0.2 / g, 0.2 / g}},
+        {"single sample", {-4}, 0.01, {4.0, 0.0, 0.0, 0.0, std::nan(""), 0.0, 0.0, 0.0}},
+        // Windows [0, 1) and [1, 1.6] s: |a| integrates to 0.18 and 0.06; the second peaks at
+        // 0.1 m/s², below 0.025 g = 0.245 m/s², and is left out.
+        // v = 0, 0.08, 0.16, 0.2, 0.24; d = 0, 0.016, 0.064, 0.136, 0.224; running integral of
+        // a^2 = 0, 0.02, 0.04, 0.044, 0.048: 5 % at 0.048 s, 95 % at 1.36 s.
+        {"quiet second window", {0.1, 0.3, 0.1, 0.1, 0.1}, 0.4,
+         {0.3, 0.24, 0.224, pi / (2 * g) * 0.048, 1.312, 0.24, 0.24 / g, 0.18 / g}},
+        // The step from 0.6 s to 1.2 s is cut at 1 s, where the line is at 0.5/3: 0.15 + 0.4/3 in
+        // the first window, 0.05/3 in the second, whose peak 0.5/3 m/s² is below 0.025 g.
+        // v = 0, 0.15, 0.3; d = 0, 0.045, 0.18; running integral of a^2 = 0, 0.075, 0.15: 5 % at
+        // 0.06 s, 95 % at 1.14 s.
+        {"step cut at a window edge", {0, 0.5, 0}, 0.6, {0.5, 0.3, 0.18, pi / (2 * g) * 0.15, 1.08, 0.3, 0.3 / g, (0.15 + 0.4 / 3) / g}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +339,8 @@ TEST(IntensityMeasures, HandIntegratedFixtures) {
         EXPECT_NEAR_TOL(m.Arias, c.expected.Arias);
         EXPECT_NEAR_TOL(m.D5_95, c.expected.D5_95);
         EXPECT_NEAR_TOL(m.CAV, c.expected.CAV);
+        EXPECT_NEAR_TOL(m.CAV_gs, c.expected.CAV_gs);
+        EXPECT_NEAR_TOL(m.CAVstd, c.expected.CAVstd);
     }
 }
 
@@ -243,17 +372,17 @@ TEST(RotD, PairsWithKnownAnswers) {
     const arma::vec zero(900, arma::fill::zeros);  // shorter: continued with rest
     const arma::rowvec T = log_periods(12, 0.05, 4.0);
     const arma::vec damping{0.05, 0.1};
-    const ResponseSpectra single = response_spectra(a, dt, T, damping);
+    const arma::mat psa = sampled_psa(a, dt, T, damping);
 
     const RotatedSpectra one_zero = rotd_spectra(a, zero, dt, T, damping);
-    EXPECT_NEAR_TOL(one_zero.RotD100, single.PSA, {1e-12, 0});
-    EXPECT_NEAR_TOL(one_zero.RotD50, single.PSA / std::sqrt(2.0), {1e-12, 0});
+    EXPECT_NEAR_TOL(one_zero.RotD100, psa, {1e-12, 0});
+    EXPECT_NEAR_TOL(one_zero.RotD50, psa / std::sqrt(2.0), {1e-12, 0});
     const RotatedSpectra zero_one = rotd_spectra(zero, a, dt, T, damping);
-    EXPECT_NEAR_TOL(zero_one.RotD50, single.PSA / std::sqrt(2.0), {1e-12, 0});
+    EXPECT_NEAR_TOL(zero_one.RotD50, psa / std::sqrt(2.0), {1e-12, 0});
 
     const RotatedSpectra equal = rotd_spectra(a, a, dt, T, damping);
-    EXPECT_NEAR_TOL(equal.RotD100, std::sqrt(2.0) * single.PSA, {1e-12, 0});
-    EXPECT_NEAR_TOL(equal.RotD50, single.PSA, {1e-12, 0});
+    EXPECT_NEAR_TOL(equal.RotD100, std::sqrt(2.0) * psa, {1e-12, 0});
+    EXPECT_NEAR_TOL(equal.RotD50, psa, {1e-12, 0});
 }
 
 // Rotating the responses is rotating the record: RotD50 and RotD100 agree with the spectra of
@@ -267,7 +396,7 @@ TEST(RotD, AgreesWithTheSpectraOfTheRotatedRecords) {
     arma::mat rotated(180, T.n_elem);
     for (int theta = 0; theta < 180; ++theta) {
         const double angle = theta * pi / 180;
-        rotated.row(theta) = response_spectra(a1 * std::cos(angle) + a2 * std::sin(angle), dt, T, arma::vec{0.05}).PSA;
+        rotated.row(theta) = sampled_psa(a1 * std::cos(angle) + a2 * std::sin(angle), dt, T, arma::vec{0.05});
     }
     const arma::mat sorted = arma::sort(rotated);
     EXPECT_NEAR_TOL(r.RotD50, arma::mat(0.5 * (sorted.row(89) + sorted.row(90))), {1e-12, 0});
@@ -281,8 +410,8 @@ TEST(RotD, BoundsForDifferentComponents) {
     const arma::vec a1 = noise_record(1000, dt, 21), a2 = noise_record(1000, dt, 22);
     const arma::rowvec T = log_periods(10, 0.05, 4.0);
     const RotatedSpectra r = rotd_spectra(a1, a2, dt, T, arma::vec{0.05});
-    const arma::mat psa1 = response_spectra(a1, dt, T, arma::vec{0.05}).PSA;
-    const arma::mat psa2 = response_spectra(a2, dt, T, arma::vec{0.05}).PSA;
+    const arma::mat psa1 = sampled_psa(a1, dt, T, arma::vec{0.05});
+    const arma::mat psa2 = sampled_psa(a2, dt, T, arma::vec{0.05});
     for (arma::uword j = 0; j < T.n_elem; ++j) {
         EXPECT_GE(r.RotD100(0, j), psa1(0, j) * (1 - 1e-14));
         EXPECT_GE(r.RotD100(0, j), psa2(0, j) * (1 - 1e-14));
