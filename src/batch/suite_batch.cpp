@@ -50,10 +50,8 @@ constexpr const char* kUsage =
     "inelastic=1 adds constant-ductility spectra (Cy, R_mu, C_mu; ductilities default to 1 1.5 2 3 4\n"
     "6 8, hardening to 0) at the first damping ratio.\n"
     "JSON on standard output (--jsonl: one line per record); --csv DIR writes records.csv,\n"
-    "spectra.csv, rotd.csv (pairs), inelastic.csv (inelastic=1) and suite.csv; --png DIR draws
-"
-    "the suite's figures there, --pdf DIR and --svg DIR the same as vector drawings.
-"
+    "spectra.csv, rotd.csv (pairs), inelastic.csv (inelastic=1) and suite.csv; --png DIR draws\n"
+    "the suite's figures there, --pdf DIR and --svg DIR the same as vector drawings.\n"
     "The user's guide: docs/guide/suites.md (HTML: build/docs/html/guide/suites.html).";
 
 const std::vector<std::string>& parameter_names() {
