@@ -26,8 +26,12 @@ def elcentro(ctx):
     sd = out["records"][0]["SD"]
     for T, z, d_in in ELCENTRO_TEXTBOOK:
         got = sd[dampings.index(z)][periods.index(T)]
-        # Three printed figures: the last one's half unit is at most 0.2 % of these values.
-        case.checks.append(Check(f"D at T = {T:g} s, ζ = {z:.0%}", "in", d_in, got / INCH, 5e-3))
+        # Three printed figures (the last one's half unit is at most 0.2 % of these values), and
+        # the textbook's peaks are read at the record's samples while the program's are those of
+        # the continuous response: a crest between samples lies above the larger sample around
+        # it by at most 1 - cos(ωΔt/2) ≈ (ωΔt)²/8 of the peak.
+        w_dt = 2 * np.pi / T * float(out["records"][0]["dt"])
+        case.checks.append(Check(f"D at T = {T:g} s, ζ = {z:.0%}", "in", d_in, got / INCH, 5e-3 + w_dt ** 2 / 8))
     # The whole spectra for the figure.
     grid = np.geomspace(0.05, 5, 120)
     full = ctx.runners.suite([record], periods=vector(grid), damping=vector(dampings))

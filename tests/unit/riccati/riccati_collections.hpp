@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct Benchmark {
     arma::mat closed_form;
     // True when the equation has no stabilising solution: a solver must refuse or warn.
     bool no_stabilising = false;
+    // The cross weight and the descriptor matrix of a generalized problem (empty when absent).
+    arma::mat S, E;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -423,6 +426,37 @@ inline Benchmark random_system(arma::uword n, arma::uword unstable, bool discret
     b.Q = arma::eye(n, n);
     b.R = arma::eye(3, 3);
     return b;
+}
+
+// ---------------------------------------------------------------------------------------
+// The collections' published data, one folder a problem (data/README.md): folders whose names
+// start with "d" or "gd" are discrete. Sorted by name.
+// ---------------------------------------------------------------------------------------
+inline std::vector<Benchmark> published_collection(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        if (entry.is_directory()) folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    std::vector<Benchmark> all;
+    for (const auto& folder : folders) {
+        const std::string name = folder.filename().string();
+        Benchmark b = named(name, name.rfind("dare", 0) == 0 || name.rfind("gdare", 0) == 0);
+        const auto matrix = [&](const char* file) {
+            arma::mat M;
+            const std::filesystem::path path = folder / file;
+            if (std::filesystem::exists(path) && !M.load(path.string(), arma::raw_ascii)) M.reset();
+            return M;
+        };
+        b.A = matrix("A.txt");
+        b.B = matrix("B.txt");
+        b.Q = matrix("Q.txt");
+        b.R = matrix("R.txt");
+        b.S = matrix("S.txt");
+        b.E = matrix("E.txt");
+        b.no_stabilising = name == "carex_11" || name == "care_no_stabilising";
+        all.push_back(std::move(b));
+    }
+    return all;
 }
 
 }  // namespace riccati_test

@@ -84,42 +84,131 @@ TEST(Collections, IntegratorChainClosesOnTheButterworthPoles) {
     EXPECT_TRUE(riccati_test::same_multiset(s.result.L, poles, 1e-10));
 }
 
-TEST(Collections, DigitsNoFewerThanABalancedSchurSolverOrAWarning) {
-    // The table: case, method taken, correct digits of care/dare against the refined reference
-    // and of the best independent Schur solver (capped at 12). Where an answer has a digit less
-    // than that, it must come with the warning; where there is no stabilising solution, care and
-    // dare refuse (code -1 in report mode) or warn.
+namespace {
+
+// The table's row of one problem: case, method taken, correct digits of care/dare against the
+// refined reference and of the best independent Schur solver (capped at 12). Where an answer has
+// a digit less than that, it must come with the warning; where there is no stabilising
+// solution, care and dare refuse (code -1 in report mode) or warn.
+void hold_digits(const Benchmark& b) {
     Options report;
     riccati::apply_option_text(report, "report");
-    for (const Benchmark& b : all_problems()) {
-        SCOPED_TRACE(b.name);
-        const Solved s = solve(b, report);
-        const Result& r = s.result;
-        if (b.no_stabilising) {
-            EXPECT_TRUE(r.report_code == -1 || s.warned) << "answered in silence";
-            EXPECT_EQ(s.warned, r.warned);
-            continue;
-        }
-        ASSERT_EQ(r.report_code, 0);
-        const riccati_test::Reference ref = riccati_test::refine(b, b.closed_form.is_empty() ? r.X : b.closed_form);
-        ASSERT_TRUE(ref.converged) << "residual " << ref.residual;
-        // The reference is the stabilising solution.
-        const arma::mat K = b.discrete ? arma::mat(arma::solve(b.R + b.B.t() * ref.X * b.B, b.B.t() * ref.X * b.A))
-                                       : arma::mat(arma::solve(b.R, b.B.t() * ref.X));
-        const arma::cx_vec closed = arma::eig_gen(b.A - b.B * K);
-        EXPECT_TRUE(b.discrete ? arma::abs(closed).max() < 1 : arma::real(closed).max() < 0);
-
-        const double level = riccati_test::independent_digits(b, ref.X);
-        const double digits = riccati_test::correct_digits(r.X, ref.X);
-        testing::Test::RecordProperty(b.name, testing::PrintToString(digits) + " digits by " + method_name(r.method) +
-                                                  ", independent " + testing::PrintToString(level));
-        EXPECT_TRUE(digits >= level - 1 || s.warned)
-            << method_name(r.method) << ": " << digits << " digits, the independent solver " << level;
+    SCOPED_TRACE(b.name);
+    const Solved s = solve(b, report);
+    const Result& r = s.result;
+    if (b.no_stabilising) {
+        EXPECT_TRUE(r.report_code == -1 || s.warned) << "answered in silence";
         EXPECT_EQ(s.warned, r.warned);
-        // The error estimate speaks for the digits: within two orders of the true error.
-        if (!s.warned && digits < 15) {
-            EXPECT_GT(r.error_estimate, 1e-2 * std::pow(10.0, -digits));
+        return;
+    }
+    ASSERT_EQ(r.report_code, 0);
+
+    const riccati_test::Reference ref = riccati_test::refine(b, b.closed_form.is_empty() ? r.X : b.closed_form);
+    ASSERT_TRUE(ref.converged) << "residual " << ref.residual;
+    // The reference is the stabilising solution.
+    const arma::mat K = b.discrete ? arma::mat(arma::solve(b.R + b.B.t() * ref.X * b.B, b.B.t() * ref.X * b.A))
+                                   : arma::mat(arma::solve(b.R, b.B.t() * ref.X));
+    const arma::cx_vec closed = arma::eig_gen(b.A - b.B * K);
+    EXPECT_TRUE(b.discrete ? arma::abs(closed).max() < 1 : arma::real(closed).max() < 0);
+
+    const double level = riccati_test::independent_digits(b, ref.X);
+    const double digits = riccati_test::correct_digits(r.X, ref.X);
+    testing::Test::RecordProperty(b.name, testing::PrintToString(digits) + " digits by " + method_name(r.method) +
+                                              ", independent " + testing::PrintToString(level));
+    EXPECT_TRUE(digits >= level - 1 || s.warned)
+        << method_name(r.method) << ": " << digits << " digits, the independent solver " << level;
+    EXPECT_EQ(s.warned, r.warned);
+    // The error estimate speaks for the digits: within two orders of the true error.
+    if (!s.warned && digits < 15) {
+        EXPECT_GT(r.error_estimate, 1e-2 * std::pow(10.0, -digits));
+    }
+}
+
+// The collections as published (data/README.md).
+std::vector<Benchmark> published() { return riccati_test::published_collection(RICCATI_DATA_DIR); }
+
+}  // namespace
+
+TEST(Collections, DigitsNoFewerThanABalancedSchurSolverOrAWarning) {
+    for (const Benchmark& b : all_problems()) hold_digits(b);
+}
+
+TEST(Collections, PublishedDataHoldEveryProblemWithItsShapes) {
+    const std::vector<Benchmark> all = published();
+    struct Shape {
+        const char* name;
+        arma::uword n, m;
+        bool discrete, generalized;
+    };
+    const Shape shapes[] = {
+        {"carex_01", 2, 1, false, false},  {"carex_06", 30, 3, false, false}, {"carex_19", 60, 2, false, false},
+        {"carex_20", 421, 211, false, false}, {"darex_15", 100, 1, true, false}, {"dare_reported_1", 3, 1, true, false},
+        {"gcare_random_1", 3, 2, false, true}, {"gdare_3", 8, 2, true, true},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const auto it = std::find_if(all.begin(), all.end(), [&](const Benchmark& b) { return b.name == shape.name; });
+        ASSERT_NE(it, all.end());
+        EXPECT_EQ(it->A.n_rows, shape.n);
+        EXPECT_EQ(it->B.n_cols, shape.m);
+        EXPECT_EQ(it->discrete, shape.discrete);
+        EXPECT_EQ(!it->S.is_empty() || !it->E.is_empty(), shape.generalized);
+    }
+    // Every folder read whole: each matrix of the shape its equation needs.
+    EXPECT_EQ(all.size(), 20u + 15u + 7u);
+    for (const Benchmark& b : all) {
+        SCOPED_TRACE(b.name);
+        const arma::uword n = b.A.n_rows, m = b.B.n_cols;
+        EXPECT_GT(n, 0u);
+        EXPECT_TRUE(b.A.is_square() && b.B.n_rows == n && b.Q.n_rows == n && b.Q.n_cols == n);
+        EXPECT_TRUE(b.R.n_rows == m && b.R.n_cols == m);
+        EXPECT_TRUE(b.S.is_empty() || (b.S.n_rows == n && b.S.n_cols == m));
+        EXPECT_TRUE(b.E.is_empty() || (b.E.n_rows == n && b.E.n_cols == n));
+    }
+}
+
+TEST(Collections, PublishedProblemsKeepTheirDigitsOrWarn) {
+    for (const Benchmark& b : published())
+        if (b.S.is_empty() && b.E.is_empty() && b.name != "carex_20") hold_digits(b);
+}
+
+TEST(Collections, PublishedGeneralizedProblemsSolveTheirEquationsWithAStableClosedLoop) {
+    // No closed form and no independent solver for E and S here: the residual of the equation
+    // relative to the sizes of its terms, a symmetric X and the closed-loop pencil (A - B G, E)
+    // inside the stability region stand for them, unless the answer comes with the warning.
+    for (const Benchmark& b : published()) {
+        if (b.S.is_empty() && b.E.is_empty()) continue;
+        SCOPED_TRACE(b.name);
+        Options o;
+        o.R = b.R;
+        if (!b.S.is_empty()) o.S = b.S;
+        if (!b.E.is_empty()) o.E = b.E;
+        const arma::mat E = b.E.is_empty() ? arma::eye(arma::size(b.A)) : b.E;
+        const arma::mat S = b.S.is_empty() ? arma::zeros(arma::size(b.B)) : b.S;
+        const platform::ConsoleCapture console;
+        const Result r = b.discrete ? riccati::dare(b.A, b.B, b.Q, o) : riccati::care(b.A, b.B, b.Q, o);
+        if (!console.lines().empty()) continue;  // warned: the answer claims nothing more
+        const arma::mat& X = r.X;
+        EXPECT_LT(arma::norm(X - X.t(), "fro"), 1e-12 * arma::norm(X, "fro"));
+        arma::mat residual, G;
+        double terms = 0;
+        if (b.discrete) {
+            const arma::mat AtXB = b.A.t() * X * b.B + S;
+            G = arma::solve(b.B.t() * X * b.B + b.R, AtXB.t());
+            const arma::mat AtXA = b.A.t() * X * b.A, EtXE = E.t() * X * E, cross = AtXB * G;
+            residual = AtXA - EtXE - cross + b.Q;
+            terms = arma::norm(AtXA, "fro") + arma::norm(EtXE, "fro") + arma::norm(cross, "fro") + arma::norm(b.Q, "fro");
+        } else {
+            const arma::mat EtXB = E.t() * X * b.B + S;
+            G = arma::solve(b.R, EtXB.t());
+            const arma::mat AtXE = b.A.t() * X * E, cross = EtXB * G;
+            residual = AtXE + AtXE.t() - cross + b.Q;
+            terms = 2 * arma::norm(AtXE, "fro") + arma::norm(cross, "fro") + arma::norm(b.Q, "fro");
         }
+        EXPECT_LT(arma::norm(residual, "fro"), 1e-10 * terms);
+        arma::cx_vec closed;
+        ASSERT_TRUE(arma::eig_pair(closed, arma::mat(b.A - b.B * G), E));
+        EXPECT_TRUE(b.discrete ? arma::abs(closed).max() < 1 : arma::real(closed).max() < 0);
     }
 }
 
