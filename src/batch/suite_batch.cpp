@@ -709,7 +709,9 @@ int run_suite_batch(const std::vector<std::string>& words, std::ostream& out, st
             median.row(d) = s.median;
             logstd.row(d) = s.logstd;
             if (r.match) {
-                const suite::SuiteStatistics t = suite::suite_statistics(ordinates[d].each_col() % scale, P);
+                // With no record read there is nothing to scale (and no column to scale it by).
+                const suite::SuiteStatistics t =
+                    ordinates[d].is_empty() ? s : suite::suite_statistics(ordinates[d].each_col() % scale, P);
                 scaled_median.row(d) = t.median;
                 scaled_logstd.row(d) = t.logstd;
             }
