@@ -15,7 +15,7 @@ constexpr double pi = std::numbers::pi;
 
 // Imperial Valley 1940, El Centro N-S component, 0.02 s, in m/s² (the file is in g).
 arma::vec el_centro() {
-    std::ifstream in(SPECTRUM_TEST_DATA "/elcentro_1940_ns.csv");
+    std::ifstream in(SPECTRUM_TEST_DATA "/elcentro_chopra.csv");
     std::string line;
     std::getline(in, line);  // heading
     std::vector<double> a;
